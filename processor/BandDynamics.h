@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+struct BandEnvelope
+{
+    double level = 0.0; // detected peak magnitude, 1.0 = full scale
+    double attackCoefficient = 0.0;
+    double releaseCoefficient = 0.0;
+};
+
+// Per band and channel: a peak follower driving a fixed gain curve that moves quiet material toward the
+// band's target gain, leaves material at or above the upper threshold alone, and expands below a floor.
+class BandDynamics
+{
+public:
+    static constexpr int numBands = 4;
+    static constexpr int maxChannels = 2;
+    static constexpr int minTimeIndex = 1;
+    static constexpr int maxTimeIndex = 9;
+
+    void prepareDynamics (float sampleRate);
+    void setAttack (int index, double sampleRate);
+    void setRelease (int index, double sampleRate);
+    void setBandGains (float effectDb, int voicing);
+
+    // Applies the band gains in place to the first numChannels band buffers (channel = band).
+    void processBands (std::array<juce::AudioBuffer<float>, maxChannels>& bandBuffers, int numChannels);
+
+    // Non-finite input leaves a follower at NaN or infinity, which would hold its band at the floor
+    // gain for good. Zeroes such followers of one channel; true when there was one.
+    bool clearNonFiniteLevels (int channel);
+
+    using PerBand = std::array<double, numBands>;
+
+    PerBand upperThresholdDb {};
+    PerBand lowerThresholdDb {};
+    PerBand bandGainDb {};
+    PerBand floorThresholdDb {};
+    PerBand floorRatio {};
+    std::array<std::array<BandEnvelope, numBands>, maxChannels> envelopes {};
+
+private:
+    double gainFor (float levelDb, int band) const noexcept;
+};

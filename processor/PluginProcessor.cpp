@@ -1,0 +1,194 @@
+#include "PluginProcessor.h"
+#include "ParameterIds.h"
+
+namespace
+{
+constexpr double lowSplitHz = 150.0;
+constexpr double middleSplitHz = 1500.0;
+constexpr double highSplitHz = 6500.0;
+
+constexpr int parameterVersion = 1;
+} // namespace
+
+PluginProcessor::PluginProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Parameters", createParameterLayout())
+{
+    parameters.state.addListener (this);
+}
+
+PluginProcessor::~PluginProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
+{
+    const auto effectText = [] (float value, int) { return juce::String (value, 1); };
+    const auto effectValue = [] (const juce::String& text) { return text.getFloatValue(); };
+
+    return {
+        std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { ParameterIds::effect, parameterVersion }, "Effect",
+            juce::NormalisableRange<float> (-20.0f, 20.0f, 0.1f, 1.0f, false), 0.0f,
+            juce::AudioParameterFloatAttributes()
+                .withStringFromValueFunction (effectText)
+                .withValueFromStringFunction (effectValue)),
+        std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParameterIds::attack, parameterVersion },
+                                                   "Attack", 1, 9, 5),
+        std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParameterIds::release, parameterVersion },
+                                                   "Release", 1, 9, 5),
+        std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParameterIds::tone, parameterVersion },
+                                                   "Tone", 0, 6, 3),
+    };
+}
+
+const juce::String PluginProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
+
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparedSampleRate = (float) sampleRate;
+    crossover.reserveBlockSize (maximumExpectedSamplesPerBlock);
+    crossover.designFilters (lowSplitHz, middleSplitHz, highSplitHz, preparedSampleRate);
+    bandDynamics.prepareDynamics (preparedSampleRate);
+    updateParameters();
+    reset();
+    isPrepared = true;
+}
+
+void PluginProcessor::releaseResources() {}
+
+void PluginProcessor::updateParameters()
+{
+    parametersChanged = false;
+
+    const auto value = [this] (const char* id) { return parameters.getRawParameterValue (id)->load(); };
+    const auto effect = value (ParameterIds::effect);
+    const auto attack = (int) value (ParameterIds::attack);
+    const auto release = (int) value (ParameterIds::release);
+    const auto tone = (int) value (ParameterIds::tone);
+
+    bandDynamics.setBandGains (effect, tone);
+    bandDynamics.setAttack (attack, getSampleRate());
+    bandDynamics.setRelease (release, getSampleRate());
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (! isPrepared)
+        return;
+
+    if (parametersChanged.load())
+        updateParameters();
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    for (auto channel = getTotalNumInputChannels(); channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (bypassed.load())
+        return;
+
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), Crossover::maxChannels);
+
+    crossover.splitBands (buffer);
+    bandDynamics.processBands (crossover.bandBuffers, numChannels);
+    sumBandsInto (buffer, numChannels);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        if (bandDynamics.clearNonFiniteLevels (channel))
+            crossover.resetFilters (channel);
+}
+
+void PluginProcessor::sumBandsInto (juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    const auto numSamples = buffer.getNumSamples();
+    buffer.clear();
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int band = 0; band < Crossover::numBands; ++band)
+            buffer.addFrom (channel, 0, crossover.bandBuffers[(size_t) channel], band, 0, numSamples);
+}
+
+double PluginProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool PluginProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool PluginProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool PluginProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+void PluginProcessor::reset() {}
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool PluginProcessor::hasEditor() const
+{
+    return true;
+}
+
+int PluginProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int PluginProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void PluginProcessor::setCurrentProgram (int) {}
+
+const juce::String PluginProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void PluginProcessor::changeProgramName (int, const juce::String&) {}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock&) {}
+
+void PluginProcessor::setStateInformation (const void*, int) {}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    const auto isMonoOrStereo = output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+    return isMonoOrStereo && layouts.getMainInputChannelSet() == output;
+}
+
+void PluginProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    parametersChanged = true;
+}
+
+void PluginProcessor::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) {}
+void PluginProcessor::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) {}
+void PluginProcessor::valueTreeChildOrderChanged (juce::ValueTree&, int, int) {}
+void PluginProcessor::valueTreeParentChanged (juce::ValueTree&) {}
+void PluginProcessor::valueTreeRedirected (juce::ValueTree&) {}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PluginProcessor();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "BandDynamics.h"
+#include "Crossover.h"
+#include "MemorySlot.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+class PluginProcessor : public juce::AudioProcessor, public juce::ValueTree::Listener
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+    void valueTreeParentChanged (juce::ValueTree& tree) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    void updateParameters();
+
+    juce::AudioProcessorValueTreeState parameters;
+    float preparedSampleRate = 44100.0f;
+    std::atomic<bool> bypassed { false };
+    Crossover crossover;
+    BandDynamics bandDynamics;
+    int currentMemorySlot = 0;
+    std::array<MemorySlot, 3> memorySlots {};
+    bool isPrepared = false;
+    std::atomic<bool> parametersChanged { false };
+
+private:
+    void sumBandsInto (juce::AudioBuffer<float>& buffer, int numChannels);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
