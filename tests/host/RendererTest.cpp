@@ -1,0 +1,156 @@
+// corvalis-render as a user runs it: renders through the built plug-in, refuses bad input in one line.
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run runRenderer (const juce::StringArray& arguments)
+{
+    juce::StringArray command { CORVALIS_RENDERER };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return {};
+
+    Run run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+juce::AudioBuffer<float> sine (int numChannels, float hz, float db, double sampleRate, int numSamples)
+{
+    juce::AudioBuffer<float> audio (numChannels, numSamples);
+    const auto amplitude = juce::Decibels::decibelsToGain (db);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            audio.setSample (c, i, amplitude * std::sin (juce::MathConstants<float>::twoPi * hz * (float) i
+                                                         / (float) sampleRate));
+    return audio;
+}
+
+std::unique_ptr<juce::AudioFormatReader> readWav (const juce::File& file)
+{
+    return std::unique_ptr<juce::AudioFormatReader> (juce::WavAudioFormat().createReaderFor (
+        file.createInputStream().release(), true));
+}
+
+class Renderer : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folder;
+
+    void SetUp() override { ASSERT_TRUE (folder.getFile().createDirectory()); }
+    void TearDown() override { folder.getFile().deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getFile().getChildFile (name); }
+};
+} // namespace
+
+TEST_F (Renderer, RendersTheDemoToAFloatWav)
+{
+    const auto output = file ("demo.wav");
+    const auto run = runRenderer ({ "-o", output.getFullPathName() });
+
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("input")) << run.output;
+    EXPECT_TRUE (run.output.contains ("output")) << run.output;
+
+    const auto reader = readWav (output);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->lengthInSamples, 480000);
+}
+
+TEST_F (Renderer, AppliesTheSettingsToAMonoFileAtItsOwnRate)
+{
+    // A quiet 16 kHz tone (band 3, far from the split so that band 2 hardly leaks) at -50 dBFS:
+    // Effect -12 with "Bright" (+1.5 dB in band 3) lowers it by 10.5 dB; the file keeps its rate and
+    // single channel.
+    constexpr double rate = 44100.0;
+    const auto input = file ("tone.wav");
+    writeWav (input, sine (1, 16000.0f, -50.0f, rate, 44100), rate);
+
+    const auto run = runRenderer ({ input.getFullPathName(), "--effect", "-12", "--tone", "bright", "--attack", "1",
+                                    "--release", "9", "--block", "100" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto reader = readWav (file ("tone-corvalis.wav"));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->sampleRate, rate);
+
+    juce::AudioBuffer<float> rendered (1, 44100);
+    reader->read (&rendered, 0, 44100, 0, true, false);
+    const auto settledDb = juce::Decibels::gainToDecibels (rendered.getMagnitude (0, 22050, 22050));
+    EXPECT_NEAR (settledDb, -50.0f - 10.5f, 0.25f);
+}
+
+TEST_F (Renderer, RefusesBadInputWithOneLineAndNoOutput)
+{
+    const auto text = file ("notes.wav");
+    text.replaceWithText ("not audio");
+    const auto wav = file ("take.wav");
+    writeWav (wav, sine (2, 440.0f, -20.0f, 48000.0, 4800), 48000.0);
+    const auto surround = file ("surround.wav");
+    writeWav (surround, sine (3, 440.0f, -20.0f, 48000.0, 4800), 48000.0);
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { { file ("missing.wav").getFullPathName() }, "no such file" },
+        { { text.getFullPathName() }, "cannot read" },
+        { { surround.getFullPathName() }, "mono or stereo" },
+        { { wav.getFullPathName(), "-o", wav.getFullPathName() }, "is the input file" },
+        { { "--effect", "25" }, "-20 to 20" },
+        { { "--effect", "much" }, "-20 to 20" },
+        { { "--attack", "0" }, "1 to 9" },
+        { { "--release", "10" }, "1 to 9" },
+        { { "--tone", "Loud" }, "Subsonic" },
+        { { "--tone", "7" }, "0 to 6" },
+        { { "--block", "0" }, "1 to 8192" },
+        { { "--effect" }, "needs a value" },
+        { { "--volume", "3" }, "unknown option" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = runRenderer (c.arguments);
+        const auto described = c.arguments.joinIntoString (" ");
+        EXPECT_NE (run.exitCode, 0) << described;
+        EXPECT_TRUE (run.output.contains (c.expected)) << described << ": " << run.output;
+        EXPECT_EQ (run.output.trim().indexOfChar ('\n'), -1) << described << ": " << run.output;
+    }
+
+    EXPECT_FALSE (file ("surround-corvalis.wav").exists());
+    EXPECT_FALSE (file ("notes-corvalis.wav").exists());
+    EXPECT_EQ (readWav (wav)->lengthInSamples, 4800);
+}

@@ -1,0 +1,94 @@
+#include "PluginHost.h"
+
+namespace hosting
+{
+namespace
+{
+LoadedPlugin instantiate (juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier,
+                          double sampleRate, int blockSize)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, fileOrIdentifier);
+
+    if (types.isEmpty())
+        return { nullptr, "no " + format.getName() + " plug-in found at " + fileOrIdentifier };
+
+    LoadedPlugin loaded;
+    loaded.instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loaded.error);
+
+    if (loaded.instance == nullptr && loaded.error.isEmpty())
+        loaded.error = "the plug-in at " + fileOrIdentifier + " could not be created";
+
+    return loaded;
+}
+} // namespace
+
+LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    if (! bundle.isDirectory())
+        return { nullptr, "no VST3 bundle at " + bundle.getFullPathName() };
+
+    juce::VST3PluginFormat format;
+    return instantiate (format, bundle.getFullPathName(), sampleRate, blockSize);
+}
+
+LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double sampleRate, int blockSize)
+{
+    if (! bundle.isDirectory())
+        return { nullptr, "no LV2 bundle at " + bundle.getFullPathName() };
+
+    // The format also scans the user's and the system's LV2 folders; the bundle's own folder is added
+    // so that the plug-in is found even where it has not been installed.
+    juce::LV2PluginFormat format;
+    format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false,
+                                  false);
+    return instantiate (format, uri, sampleRate, blockSize);
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+void runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue)
+{
+    // The plug-in's own text parsing maps the plain value into its range, whatever the format.
+    parameter.setValueNotifyingHost (parameter.getValueForText (juce::String (plainValue)));
+}
+
+juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, const NamedValues& values,
+                                         double sampleRate, int blockSize)
+{
+    juce::StringArray missing;
+
+    for (const auto& [name, value] : values)
+    {
+        if (auto* parameter = findParameter (plugin, name))
+            setPlainValue (*parameter, value);
+        else
+            missing.add (name);
+    }
+
+    // Hosts deliver parameter changes with the audio; one silent block carries them in (silence leaves
+    // a freshly prepared plug-in as it was), and preparing again makes the plug-in start from them.
+    plugin.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> silence (juce::jmax (plugin.getTotalNumInputChannels(),
+                                                  plugin.getTotalNumOutputChannels()),
+                                      blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    return missing;
+}
+} // namespace hosting

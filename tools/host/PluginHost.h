@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Loading and driving a built plug-in the way a DAW does, for console programs (renderer, tests).
+// Call everything here on the thread that holds the JUCE message manager.
+namespace hosting
+{
+struct LoadedPlugin
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String error;
+};
+
+LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSize);
+LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double sampleRate, int blockSize);
+
+// A hosted parameter by the name the plug-in gives it; nullptr if there is none.
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name);
+
+// Runs this thread's message loop for a while, so that queued messages and timers are delivered.
+void runMessageLoop (int milliseconds);
+
+using NamedValues = std::vector<std::pair<juce::String, float>>;
+
+// Sets parameters by name to plain values (dB, indices) and prepares the plug-in for playback with them.
+// A plug-in takes parameter changes in through its processing and message loop, so this hands them over
+// while the plug-in is stopped and prepares it afterwards; the first block then already plays them.
+// Returns the names it could not find.
+juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, const NamedValues& values,
+                                         double sampleRate, int blockSize);
+
+// Sets a hosted parameter to a plain value (dB, index), mapped into its range by the plug-in itself.
+void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue);
+} // namespace hosting
