@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what building and testing Corvalis needs from Debian 12's archive. Idempotent: when
+# everything is present it only checks.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build pkg-config g++
+    juce-modules-source lv2-dev
+    libflac-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+"${as_root[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
