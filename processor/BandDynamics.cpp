@@ -5,8 +5,8 @@
 
 namespace
 {
-constexpr std::array<double, 9> attackTimesMs { 0.1, 0.3, 1.0, 3.0, 10.0, 20.0, 40.0, 60.0, 80.0 };
-constexpr std::array<double, 9> releaseTimesMs { 0.1, 1.0, 10.0, 20.0, 40.0, 60.0, 100.0, 200.0, 400.0 };
+constexpr std::array<double, 9> attackTimesMs{0.1, 0.3, 1.0, 3.0, 10.0, 20.0, 40.0, 60.0, 80.0};
+constexpr std::array<double, 9> releaseTimesMs{0.1, 1.0, 10.0, 20.0, 40.0, 60.0, 100.0, 200.0, 400.0};
 
 constexpr int defaultTimeIndex = 5;
 constexpr double silentDb = -100.0;
@@ -24,7 +24,7 @@ float detectedLevelDb (double level) noexcept
 {
     const auto magnitude = (float) level;
 
-    if (! (magnitude > 0.0f))
+    if (!(magnitude > 0.0f))
         return (float) silentDb;
 
     const auto db = 20.0f * std::log10 (magnitude);
@@ -39,10 +39,10 @@ double singlePrecisionGain (float gainDb) noexcept
 
 void BandDynamics::prepareDynamics (float sampleRate)
 {
-    upperThresholdDb = { -10.0, -10.0, -10.0, -10.0 };
-    lowerThresholdDb = { -40.0, -43.0, -46.0, -49.0 };
-    floorThresholdDb = { -80.0, -80.0, -80.0, -80.0 };
-    floorRatio = { 2.0, 2.0, 2.0, 2.0 };
+    upperThresholdDb = {-10.0, -10.0, -10.0, -10.0};
+    lowerThresholdDb = {-40.0, -43.0, -46.0, -49.0};
+    floorThresholdDb = {-80.0, -80.0, -80.0, -80.0};
+    floorRatio = {2.0, 2.0, 2.0, 2.0};
     setBandGains (0.0f, voicings::natural);
 
     setAttack (defaultTimeIndex, sampleRate);
@@ -76,7 +76,7 @@ void BandDynamics::setBandGains (float effectDb, int voicing)
     const auto effect = (double) effectDb;
     const auto tilt = voicings::voicingTilt (voicing);
 
-    bandGainDb = { effect + 3.0 * tilt, (effect - 1.5) + tilt, effect - tilt, effect - 3.0 * tilt };
+    bandGainDb = {effect + 3.0 * tilt, (effect - 1.5) + tilt, effect - tilt, effect - 3.0 * tilt};
 }
 
 double BandDynamics::gainFor (float levelDb, int band) const noexcept
@@ -88,7 +88,8 @@ double BandDynamics::gainFor (float levelDb, int band) const noexcept
         return 1.0;
 
     if (level <= floorThresholdDb[b])
-        return singlePrecisionGain ((float) ((level - floorThresholdDb[b]) * (floorRatio[b] - 1.0) + bandGainDb[b]));
+        return singlePrecisionGain (
+            (float) ((level - floorThresholdDb[b]) * (floorRatio[b] - 1.0) + bandGainDb[b]));
 
     if (level <= lowerThresholdDb[b])
         return singlePrecisionGain ((float) bandGainDb[b]);
@@ -99,7 +100,8 @@ double BandDynamics::gainFor (float levelDb, int band) const noexcept
     return gainDb > silentDb ? std::pow (10.0, gainDb * 0.05) : 0.0;
 }
 
-void BandDynamics::processBands (std::array<juce::AudioBuffer<float>, maxChannels>& bandBuffers, int numChannels)
+void BandDynamics::processBands (std::array<juce::AudioBuffer<float>, maxChannels>& bandBuffers,
+                                 int numChannels)
 {
     for (int channel = 0; channel < juce::jmin (numChannels, maxChannels); ++channel)
     {
@@ -133,7 +135,7 @@ bool BandDynamics::clearNonFiniteLevels (int channel)
 
     for (auto& envelope : envelopes[(size_t) channel])
     {
-        if (! std::isfinite (envelope.level))
+        if (!std::isfinite (envelope.level))
         {
             envelope.level = 0.0;
             cleared = true;

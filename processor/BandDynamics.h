@@ -35,12 +35,12 @@ public:
 
     using PerBand = std::array<double, numBands>;
 
-    PerBand upperThresholdDb {};
-    PerBand lowerThresholdDb {};
-    PerBand bandGainDb {};
-    PerBand floorThresholdDb {};
-    PerBand floorRatio {};
-    std::array<std::array<BandEnvelope, numBands>, maxChannels> envelopes {};
+    PerBand upperThresholdDb{};
+    PerBand lowerThresholdDb{};
+    PerBand bandGainDb{};
+    PerBand floorThresholdDb{};
+    PerBand floorRatio{};
+    std::array<std::array<BandEnvelope, numBands>, maxChannels> envelopes{};
 
 private:
     double gainFor (float levelDb, int band) const noexcept;

@@ -45,9 +45,9 @@ void Crossover::resetFilters()
 
 void Crossover::resetFilters (int channel)
 {
-    for (auto* pair : { &lowPass150a, &lowPass150b, &lowPass1500a, &lowPass1500b, &lowPass6500a, &lowPass6500b,
-                        &highPass150a, &highPass150b, &highPass1500a, &highPass1500b, &highPass6500a,
-                        &highPass6500b, &allPass150, &allPass6500 })
+    for (auto* pair : {&lowPass150a, &lowPass150b, &lowPass1500a, &lowPass1500b, &lowPass6500a, &lowPass6500b,
+                       &highPass150a, &highPass150b, &highPass1500a, &highPass1500b, &highPass6500a,
+                       &highPass6500b, &allPass150, &allPass6500})
         (*pair)[(size_t) channel].reset();
 }
 
@@ -65,7 +65,8 @@ void Crossover::splitBands (const juce::AudioBuffer<float>& block)
         processChannel (block.getReadPointer (channel), bandBuffers[(size_t) channel], channel, numSamples);
 }
 
-void Crossover::processChannel (const float* input, juce::AudioBuffer<float>& bands, int channel, int numSamples)
+void Crossover::processChannel (const float* input, juce::AudioBuffer<float>& bands, int channel,
+                                int numSamples)
 {
     const auto c = (size_t) channel;
     const auto run = [numSamples] (juce::IIRFilter& filter, float* samples)

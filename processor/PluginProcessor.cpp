@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "ParameterIds.h"
+#include "PersistedState.h"
 
 namespace
 {
@@ -28,16 +29,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
 
     return {
         std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { ParameterIds::effect, parameterVersion }, "Effect",
+            juce::ParameterID{ParameterIds::effect, parameterVersion}, "Effect",
             juce::NormalisableRange<float> (-20.0f, 20.0f, 0.1f, 1.0f, false), 0.0f,
             juce::AudioParameterFloatAttributes()
                 .withStringFromValueFunction (effectText)
                 .withValueFromStringFunction (effectValue)),
-        std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParameterIds::attack, parameterVersion },
+        std::make_unique<juce::AudioParameterInt> (juce::ParameterID{ParameterIds::attack, parameterVersion},
                                                    "Attack", 1, 9, 5),
-        std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParameterIds::release, parameterVersion },
+        std::make_unique<juce::AudioParameterInt> (juce::ParameterID{ParameterIds::release, parameterVersion},
                                                    "Release", 1, 9, 5),
-        std::make_unique<juce::AudioParameterInt> (juce::ParameterID { ParameterIds::tone, parameterVersion },
+        std::make_unique<juce::AudioParameterInt> (juce::ParameterID{ParameterIds::tone, parameterVersion},
                                                    "Tone", 0, 6, 3),
     };
 }
@@ -77,7 +78,7 @@ void PluginProcessor::updateParameters()
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (! isPrepared)
+    if (!isPrepared)
         return;
 
     if (parametersChanged.load())
@@ -166,14 +167,35 @@ const juce::String PluginProcessor::getProgramName (int)
 
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
 
-void PluginProcessor::getStateInformation (juce::MemoryBlock&) {}
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto root = parameters.copyState().createXml();
+    PersistedState::writeMemory (*root, {currentMemorySlot, memorySlots});
+    copyXmlToBinary (*root, destData);
+}
 
-void PluginProcessor::setStateInformation (const void*, int) {}
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto root = PersistedState::readDocument (data, sizeInBytes);
+
+    if (root == nullptr || !root->hasTagName (parameters.state.getType()))
+        return;
+
+    const auto memory = PersistedState::readMemory (*root);
+    currentMemorySlot = memory.currentSlot;
+    memorySlots = memory.slots;
+
+    parameters.replaceState (juce::ValueTree::fromXml (*root));
+
+    // A project that opens must sound right before anyone touches a control.
+    parametersChanged = true;
+}
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
-    const auto isMonoOrStereo = output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+    const auto isMonoOrStereo =
+        output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
     return isMonoOrStereo && layouts.getMainInputChannelSet() == output;
 }
 

@@ -54,13 +54,13 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
     float preparedSampleRate = 44100.0f;
-    std::atomic<bool> bypassed { false };
+    std::atomic<bool> bypassed{false};
     Crossover crossover;
     BandDynamics bandDynamics;
     int currentMemorySlot = 0;
-    std::array<MemorySlot, 3> memorySlots {};
+    std::array<MemorySlot, 3> memorySlots{};
     bool isPrepared = false;
-    std::atomic<bool> parametersChanged { false };
+    std::atomic<bool> parametersChanged{false};
 
 private:
     void sumBandsInto (juce::AudioBuffer<float>& buffer, int numChannels);

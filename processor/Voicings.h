@@ -9,8 +9,8 @@ namespace voicings
 inline constexpr int count = 7;
 inline constexpr int natural = 3;
 
-inline constexpr std::array<const char*, count> names { "Subsonic", "Mellow", "Warm", "Natural",
-                                                        "Bright",   "Sizzle", "Sharp" };
+inline constexpr std::array<const char*, count> names{"Subsonic", "Mellow", "Warm", "Natural",
+                                                      "Bright",   "Sizzle", "Sharp"};
 
 // Tilt step in dB; any index outside 0..5 plays as the last voicing, "Sharp".
 constexpr double voicingTilt (int index) noexcept

@@ -12,7 +12,7 @@ TEST (Lv2Bundle, LoadsByItsUriWithTheFourParameters)
     EXPECT_EQ (plugin.getName(), "Corvalis");
     EXPECT_EQ (plugin.getPluginDescription().manufacturerName, "Hollowbeam");
 
-    for (const auto* name : { "Effect", "Attack", "Release", "Tone" })
+    for (const auto* name : {"Effect", "Attack", "Release", "Tone"})
         EXPECT_NE (hosting::findParameter (plugin, name), nullptr) << name;
 
     EXPECT_EQ (plugin.getTotalNumInputChannels(), 2);

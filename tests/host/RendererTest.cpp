@@ -13,11 +13,11 @@ struct Run
 
 Run runRenderer (const juce::StringArray& arguments)
 {
-    juce::StringArray command { CORVALIS_RENDERER };
+    juce::StringArray command{CORVALIS_RENDERER};
     command.addArray (arguments);
 
     juce::ChildProcess process;
-    if (! process.start (command))
+    if (!process.start (command))
         return {};
 
     Run run;
@@ -45,15 +45,16 @@ juce::AudioBuffer<float> sine (int numChannels, float hz, float db, double sampl
     const auto amplitude = juce::Decibels::decibelsToGain (db);
     for (int c = 0; c < numChannels; ++c)
         for (int i = 0; i < numSamples; ++i)
-            audio.setSample (c, i, amplitude * std::sin (juce::MathConstants<float>::twoPi * hz * (float) i
-                                                         / (float) sampleRate));
+            audio.setSample (c, i,
+                             amplitude * std::sin (juce::MathConstants<float>::twoPi * hz * (float) i /
+                                                   (float) sampleRate));
     return audio;
 }
 
 std::unique_ptr<juce::AudioFormatReader> readWav (const juce::File& file)
 {
-    return std::unique_ptr<juce::AudioFormatReader> (juce::WavAudioFormat().createReaderFor (
-        file.createInputStream().release(), true));
+    return std::unique_ptr<juce::AudioFormatReader> (
+        juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
 }
 
 class Renderer : public ::testing::Test
@@ -71,7 +72,7 @@ protected:
 TEST_F (Renderer, RendersTheDemoToAFloatWav)
 {
     const auto output = file ("demo.wav");
-    const auto run = runRenderer ({ "-o", output.getFullPathName() });
+    const auto run = runRenderer ({"-o", output.getFullPathName()});
 
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains ("input")) << run.output;
@@ -95,8 +96,8 @@ TEST_F (Renderer, AppliesTheSettingsToAMonoFileAtItsOwnRate)
     const auto input = file ("tone.wav");
     writeWav (input, sine (1, 16000.0f, -50.0f, rate, 44100), rate);
 
-    const auto run = runRenderer ({ input.getFullPathName(), "--effect", "-12", "--tone", "bright", "--attack", "1",
-                                    "--release", "9", "--block", "100" });
+    const auto run = runRenderer ({input.getFullPathName(), "--effect", "-12", "--tone", "bright", "--attack",
+                                   "1", "--release", "9", "--block", "100"});
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     const auto reader = readWav (file ("tone-corvalis.wav"));
@@ -126,19 +127,19 @@ TEST_F (Renderer, RefusesBadInputWithOneLineAndNoOutput)
     };
 
     const Case cases[] = {
-        { { file ("missing.wav").getFullPathName() }, "no such file" },
-        { { text.getFullPathName() }, "cannot read" },
-        { { surround.getFullPathName() }, "mono or stereo" },
-        { { wav.getFullPathName(), "-o", wav.getFullPathName() }, "is the input file" },
-        { { "--effect", "25" }, "-20 to 20" },
-        { { "--effect", "much" }, "-20 to 20" },
-        { { "--attack", "0" }, "1 to 9" },
-        { { "--release", "10" }, "1 to 9" },
-        { { "--tone", "Loud" }, "Subsonic" },
-        { { "--tone", "7" }, "0 to 6" },
-        { { "--block", "0" }, "1 to 8192" },
-        { { "--effect" }, "needs a value" },
-        { { "--volume", "3" }, "unknown option" },
+        {{file ("missing.wav").getFullPathName()}, "no such file"},
+        {{text.getFullPathName()}, "cannot read"},
+        {{surround.getFullPathName()}, "mono or stereo"},
+        {{wav.getFullPathName(), "-o", wav.getFullPathName()}, "is the input file"},
+        {{"--effect", "25"}, "-20 to 20"},
+        {{"--effect", "much"}, "-20 to 20"},
+        {{"--attack", "0"}, "1 to 9"},
+        {{"--release", "10"}, "1 to 9"},
+        {{"--tone", "Loud"}, "Subsonic"},
+        {{"--tone", "7"}, "0 to 6"},
+        {{"--block", "0"}, "1 to 8192"},
+        {{"--effect"}, "needs a value"},
+        {{"--volume", "3"}, "unknown option"},
     };
 
     for (const auto& c : cases)

@@ -71,7 +71,7 @@ TEST_F (Vst3Boundary, HasNoMidiLatencyOrTail)
 // One program only, so no program-change parameter joins the list.
 TEST_F (Vst3Boundary, ListsFourParametersThenTheHostBypass)
 {
-    const juce::StringArray expected { "Effect", "Attack", "Release", "Tone", "Bypass" };
+    const juce::StringArray expected{"Effect", "Attack", "Release", "Tone", "Bypass"};
     const auto& parameters = plugin->getParameters();
 
     ASSERT_EQ (parameters.size(), expected.size());
@@ -93,10 +93,10 @@ TEST_F (Vst3Boundary, ParametersShowTheirRangesDefaultsAndTexts)
     };
 
     const Case cases[] = {
-        { "Effect", "-20.0", "20.0", "0.0", 0.5f },
-        { "Attack", "1", "9", "5", 0.5f },
-        { "Release", "1", "9", "5", 0.5f },
-        { "Tone", "0", "6", "3", 0.5f },
+        {"Effect", "-20.0", "20.0", "0.0", 0.5f},
+        {"Attack", "1", "9", "5", 0.5f},
+        {"Release", "1", "9", "5", 0.5f},
+        {"Tone", "0", "6", "3", 0.5f},
     };
 
     for (const auto& c : cases)
@@ -141,19 +141,21 @@ TEST_F (Vst3Boundary, PlaysParametersSetBeforePreparingFromTheFirstBlock)
 {
     // A quiet 500 Hz tone (band 1) at -50 dBFS: Effect +20 with the Natural voicing lifts it by
     // 18.5 dB once the follower has caught up, within the first block already.
-    hosting::prepareWithParameters (*plugin, { { "Effect", 20.0f }, { "Attack", 1.0f }, { "Release", 9.0f } },
+    hosting::prepareWithParameters (*plugin, {{"Effect", 20.0f}, {"Attack", 1.0f}, {"Release", 9.0f}},
                                     sampleRate, blockSize);
 
     const auto amplitude = juce::Decibels::decibelsToGain (-50.0f);
     juce::AudioBuffer<float> block (2, blockSize);
     for (int i = 0; i < blockSize; ++i)
         for (int c = 0; c < 2; ++c)
-            block.setSample (c, i, amplitude * std::sin (juce::MathConstants<float>::twoPi * 500.0f * (float) i
-                                                         / (float) sampleRate));
+            block.setSample (c, i,
+                             amplitude * std::sin (juce::MathConstants<float>::twoPi * 500.0f * (float) i /
+                                                   (float) sampleRate));
 
     juce::MidiBuffer midi;
     plugin->processBlock (block, midi);
 
-    const auto outputDb = juce::Decibels::gainToDecibels (block.getMagnitude (0, blockSize / 2, blockSize / 2));
+    const auto outputDb =
+        juce::Decibels::gainToDecibels (block.getMagnitude (0, blockSize / 2, blockSize / 2));
     EXPECT_NEAR (outputDb, -50.0f + 18.5f, 1.0f);
 }

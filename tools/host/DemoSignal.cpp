@@ -19,9 +19,9 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate, double seconds)
     signal.clear();
 
     juce::Random random (0x5eed);
-    const double beat = 0.5;               // 120 bpm
-    const double bassNotes[] = { 55.0, 55.0, 73.42, 65.41 };
-    const double chordRoots[] = { 220.0, 174.61, 196.0, 246.94 };
+    const double beat = 0.5; // 120 bpm
+    const double bassNotes[] = {55.0, 55.0, 73.42, 65.41};
+    const double chordRoots[] = {220.0, 174.61, 196.0, 246.94};
 
     auto* left = signal.getWritePointer (0);
     auto* right = signal.getWritePointer (1);
@@ -45,7 +45,7 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate, double seconds)
 
         const auto root = chordRoots[(size_t) (bar % 4)];
         float chord = 0.0f;
-        for (const auto ratio : { 1.0, 1.2599, 1.4983 })
+        for (const auto ratio : {1.0, 1.2599, 1.4983})
             chord += (float) std::sin (twoPi * root * ratio * t + ratio);
         chord *= 0.06f * (0.6f + 0.4f * (float) std::sin (twoPi * 0.25 * t));
 
@@ -53,8 +53,8 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate, double seconds)
         const auto noise = random.nextFloat() * 2.0f - 1.0f;
         const auto hat = 0.12f * decayEnvelope (sinceHalfBeat, 0.03) * (noise - previousNoise);
         previousNoise = noise;
-        const auto kick = 0.6f * decayEnvelope (sinceBeat, 0.06)
-                          * (float) std::sin (twoPi * (50.0 + 80.0 * std::exp (-sinceBeat / 0.02)) * sinceBeat);
+        const auto kick = 0.6f * decayEnvelope (sinceBeat, 0.06) *
+                          (float) std::sin (twoPi * (50.0 + 80.0 * std::exp (-sinceBeat / 0.02)) * sinceBeat);
 
         // Drums rest in the sparse bars; the hi-hat sits left of centre.
         const auto pulse = sparseBar ? 0.0f : 1.0f;

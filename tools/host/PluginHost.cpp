@@ -11,10 +11,11 @@ LoadedPlugin instantiate (juce::AudioPluginFormat& format, const juce::String& f
     format.findAllTypesForFile (types, fileOrIdentifier);
 
     if (types.isEmpty())
-        return { nullptr, "no " + format.getName() + " plug-in found at " + fileOrIdentifier };
+        return {nullptr, "no " + format.getName() + " plug-in found at " + fileOrIdentifier};
 
     LoadedPlugin loaded;
-    loaded.instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loaded.error);
+    loaded.instance =
+        format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loaded.error);
 
     if (loaded.instance == nullptr && loaded.error.isEmpty())
         loaded.error = "the plug-in at " + fileOrIdentifier + " could not be created";
@@ -25,8 +26,8 @@ LoadedPlugin instantiate (juce::AudioPluginFormat& format, const juce::String& f
 
 LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSize)
 {
-    if (! bundle.isDirectory())
-        return { nullptr, "no VST3 bundle at " + bundle.getFullPathName() };
+    if (!bundle.isDirectory())
+        return {nullptr, "no VST3 bundle at " + bundle.getFullPathName()};
 
     juce::VST3PluginFormat format;
     return instantiate (format, bundle.getFullPathName(), sampleRate, blockSize);
@@ -34,8 +35,8 @@ LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSiz
 
 LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double sampleRate, int blockSize)
 {
-    if (! bundle.isDirectory())
-        return { nullptr, "no LV2 bundle at " + bundle.getFullPathName() };
+    if (!bundle.isDirectory())
+        return {nullptr, "no LV2 bundle at " + bundle.getFullPathName()};
 
     // The format also scans the user's and the system's LV2 folders; the bundle's own folder is added
     // so that the plug-in is found even where it has not been installed.
@@ -81,9 +82,8 @@ juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, cons
     // Hosts deliver parameter changes with the audio; one silent block carries them in (silence leaves
     // a freshly prepared plug-in as it was), and preparing again makes the plug-in start from them.
     plugin.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> silence (juce::jmax (plugin.getTotalNumInputChannels(),
-                                                  plugin.getTotalNumOutputChannels()),
-                                      blockSize);
+    juce::AudioBuffer<float> silence (
+        juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
     silence.clear();
     juce::MidiBuffer midi;
     plugin.processBlock (silence, midi);

@@ -6,7 +6,7 @@
 
 struct RenderOptions
 {
-    juce::File input;  // none: render the built-in demo signal
+    juce::File input; // none: render the built-in demo signal
     juce::File output;
     juce::File plugin;
     float effectDb = 0.0f;

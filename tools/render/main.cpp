@@ -1,8 +1,8 @@
 // corvalis-render: renders audio through the built Corvalis plug-in, loaded as a DAW loads it.
+#include "DemoSignal.h"
 #include "LevelMeter.h"
 #include "PluginHost.h"
 #include "RenderOptions.h"
-#include "DemoSignal.h"
 #include "processor/Voicings.h"
 
 #include <cstdio>
@@ -44,7 +44,7 @@ public:
             return source;
         }
 
-        if (! file.existsAsFile())
+        if (!file.existsAsFile())
         {
             error = "cannot read " + file.getFullPathName() + ": no such file";
             return nullptr;
@@ -92,7 +92,7 @@ public:
     void show (double fraction)
     {
         const auto percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
-        if (! enabled || percent == shownPercent)
+        if (!enabled || percent == shownPercent)
             return;
 
         shownPercent = percent;
@@ -127,24 +127,24 @@ int render (const RenderOptions& options)
         return failWith (error);
 
     if (source->numChannels < 1 || source->numChannels > 2)
-        return failWith ("cannot render " + juce::String (source->numChannels)
-                         + " channels: Corvalis takes mono or stereo audio");
+        return failWith ("cannot render " + juce::String (source->numChannels) +
+                         " channels: Corvalis takes mono or stereo audio");
 
     auto loaded = hosting::loadVst3 (options.plugin, source->sampleRate, options.blockSize);
     if (loaded.instance == nullptr)
         return failWith ("cannot load the plug-in: " + loaded.error);
 
     auto& plugin = *loaded.instance;
-    if (! setMatchingLayout (plugin, source->numChannels))
+    if (!setMatchingLayout (plugin, source->numChannels))
         return failWith ("the plug-in refused a " + juce::String (source->numChannels) + "-channel layout");
 
     const auto missing = hosting::prepareWithParameters (plugin,
-                                                         { { "Effect", options.effectDb },
-                                                           { "Attack", (float) options.attack },
-                                                           { "Release", (float) options.release },
-                                                           { "Tone", (float) options.tone } },
+                                                         {{"Effect", options.effectDb},
+                                                          {"Attack", (float) options.attack},
+                                                          {"Release", (float) options.release},
+                                                          {"Tone", (float) options.tone}},
                                                          source->sampleRate, options.blockSize);
-    if (! missing.isEmpty())
+    if (!missing.isEmpty())
         return failWith ("the plug-in has no parameter " + missing.joinIntoString (", "));
 
     // Written to a temporary file first, so that a failed render never leaves a truncated output behind.
@@ -163,7 +163,8 @@ int render (const RenderOptions& options)
     }
 
     std::printf ("Rendering %s through %s (Effect %.1f dB, Attack %d, Release %d, Tone %s, block %d)\n",
-                 options.input == juce::File() ? "the built-in demo" : options.input.getFullPathName().toRawUTF8(),
+                 options.input == juce::File() ? "the built-in demo"
+                                               : options.input.getFullPathName().toRawUTF8(),
                  options.plugin.getFullPathName().toRawUTF8(), (double) options.effectDb, options.attack,
                  options.release, voicings::names[(size_t) options.tone], options.blockSize);
 
@@ -182,14 +183,14 @@ int render (const RenderOptions& options)
         plugin.processBlock (block, midi);
 
         outputLevels.add (block, source->numChannels, numSamples);
-        if (! writer->writeFromAudioSampleBuffer (block, 0, numSamples))
+        if (!writer->writeFromAudioSampleBuffer (block, 0, numSamples))
             return failWith ("writing " + options.output.getFullPathName() + " failed");
 
         progress.show ((double) (position + numSamples) / (double) source->length);
     }
 
     writer.reset();
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary())
         return failWith ("cannot write " + options.output.getFullPathName());
 
     std::printf ("input   %s\noutput  %s\nwrote %s\n", inputLevels.describe().toRawUTF8(),
@@ -207,7 +208,7 @@ int main (int argc, char* argv[])
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
     const auto parsed = parseRenderOptions (arguments, defaultPlugin());
-    if (! parsed.options)
+    if (!parsed.options)
         return failWith (parsed.error);
 
     if (parsed.options->showHelp)

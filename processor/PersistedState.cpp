@@ -1,0 +1,91 @@
+#include "PersistedState.h"
+
+#include <cmath>
+#include <limits>
+
+namespace PersistedState
+{
+namespace
+{
+constexpr juce::uint32 magicNumber = 0x21324356; // "VC2!" read little-endian
+constexpr int headerSize = 8;
+
+juce::String slotAttribute (int slot, const char* field)
+{
+    return "MEM_" + juce::String (slot) + field;
+}
+
+// Whole numbers read from a project truncate toward zero; anything an int cannot hold reads as 0.
+int truncated (double value)
+{
+    constexpr auto lowest = (double) std::numeric_limits<int>::min();
+    constexpr auto highest = (double) std::numeric_limits<int>::max();
+    return (std::isfinite (value) && value >= lowest && value <= highest) ? (int) value : 0;
+}
+
+// The framework's parser returns whatever it read of a document that stops early (inside the root's
+// start tag, say). Restoring from that would zero the slots and reset the parameters, so a document
+// counts only when its root element is closed.
+bool rootIsClosed (const juce::String& text, const juce::XmlElement& root)
+{
+    const auto body = text.trimEnd();
+    return body.endsWith ("</" + root.getTagName() + ">") ||
+           (root.getNumChildElements() == 0 && body.endsWith ("/>"));
+}
+} // namespace
+
+void writeMemory (juce::XmlElement& root, const Memory& memory)
+{
+    root.setAttribute ("audioProcessingMemory", memory.currentSlot);
+
+    for (int n = 0; n < (int) memory.slots.size(); ++n)
+    {
+        const auto& slot = memory.slots[(size_t) n];
+        root.setAttribute (slotAttribute (n, "_effectValue"), (double) slot.effectValue);
+        root.setAttribute (slotAttribute (n, "_attackValue"), slot.attackValue);
+        root.setAttribute (slotAttribute (n, "_releaseValue"), slot.releaseValue);
+        root.setAttribute (slotAttribute (n, "_eqMode"), slot.eqMode);
+    }
+}
+
+Memory readMemory (const juce::XmlElement& root)
+{
+    Memory memory;
+    memory.currentSlot =
+        juce::jlimit (0, (int) memory.slots.size() - 1, root.getIntAttribute ("audioProcessingMemory"));
+
+    for (int n = 0; n < (int) memory.slots.size(); ++n)
+    {
+        auto& slot = memory.slots[(size_t) n];
+        slot.effectValue = (float) root.getDoubleAttribute (slotAttribute (n, "_effectValue"));
+        slot.attackValue = truncated (root.getDoubleAttribute (slotAttribute (n, "_attackValue")));
+        slot.releaseValue = truncated (root.getDoubleAttribute (slotAttribute (n, "_releaseValue")));
+        slot.eqMode = truncated (root.getDoubleAttribute (slotAttribute (n, "_eqMode")));
+    }
+
+    return memory;
+}
+
+std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= headerSize ||
+        juce::ByteOrder::littleEndianInt (data) != magicNumber)
+        return nullptr;
+
+    const auto textLength =
+        (juce::int64) (juce::int32) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    // The writer always stores the whole text, so a length past the end means the block was cut short.
+    if (textLength <= 0 || textLength > sizeInBytes - headerSize)
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + headerSize, (int) textLength);
+    juce::XmlDocument document (text);
+    auto root = document.getDocumentElement();
+
+    if (root == nullptr || !rootIsClosed (text, *root))
+        return nullptr;
+
+    return root;
+}
+} // namespace PersistedState

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "MemorySlot.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <memory>
+
+// The project block: the parameter tree's XML with the memory slots as root attributes, in the framework's
+// binary XML wrapper ("VC2!", 32-bit little-endian text length, one-line UTF-8 XML, a zero byte).
+namespace PersistedState
+{
+using MemorySlots = std::array<MemorySlot, 3>;
+
+struct Memory
+{
+    int currentSlot = 0;
+    MemorySlots slots{};
+};
+
+// Sets "audioProcessingMemory" and the twelve "MEM_<n>_..." attributes on the parameter tree's XML,
+// overwriting attributes of the same name where they stand.
+void writeMemory (juce::XmlElement& root, const Memory& memory);
+
+// Reads the slot index (clamped to a slot that exists) and the slots; a missing attribute reads as 0.
+Memory readMemory (const juce::XmlElement& root);
+
+// The XML of a block, or nullptr when the block is not one: wrong header, a length that runs past the
+// bytes present, text that is not XML, or a document that stops before its root element is closed.
+std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes);
+} // namespace PersistedState

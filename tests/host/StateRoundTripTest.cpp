@@ -1,0 +1,136 @@
+// A project saved from one instance of the built VST3 and opened in another plays and saves the same.
+#include <gtest/gtest.h>
+
+#include "DemoSignal.h"
+#include "PluginHost.h"
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin()
+{
+    auto loaded = hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), sampleRate, blockSize);
+    EXPECT_NE (loaded.instance, nullptr) << loaded.error;
+    return std::move (loaded.instance);
+}
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input)
+{
+    auto output = input;
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start,
+                                        length);
+        plugin.processBlock (block, midi);
+    }
+
+    return output;
+}
+
+// The plug-in's own block inside a host state saved by JUCE's VST3 host.
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (const auto xml =
+            juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (const auto* element = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+    return component;
+}
+
+// A host state carrying the given plug-in block, as a project would hand it back.
+juce::MemoryBlock hostStateWith (const juce::MemoryBlock& component)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (state, result);
+    return result;
+}
+
+// A project block with non-default controls and memory slots, the third slot active.
+juce::MemoryBlock projectBlock()
+{
+    juce::XmlElement root ("Parameters");
+    root.setAttribute ("audioProcessingMemory", 2);
+    const char* const fields[] = {"_effectValue", "_attackValue", "_releaseValue", "_eqMode"};
+    const double slots[3][4] = {{-4.5, 2, 8, 1}, {12.5, 9, 1, 6}, {7.3, 2, 8, 5}};
+    for (int n = 0; n < 3; ++n)
+        for (int f = 0; f < 4; ++f)
+            root.setAttribute ("MEM_" + juce::String (n) + fields[f], slots[n][f]);
+
+    for (const auto& [id, value] :
+         {std::pair{"EFFECT", 7.3}, {"ATTACK", 2.0}, {"RELEASE", 8.0}, {"TONE", 5.0}})
+    {
+        auto* parameter = root.createNewChildElement ("PARAM");
+        parameter->setAttribute ("id", id);
+        parameter->setAttribute ("value", value);
+    }
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    return block;
+}
+} // namespace
+
+TEST (StateRoundTrip, ARestoredInstancePlaysAndSavesExactlyLikeTheSavedOne)
+{
+    const auto input = makeDemoSignal (sampleRate, 3.0);
+
+    auto original = loadBuiltPlugin();
+    ASSERT_NE (original, nullptr);
+    const auto project = hostStateWith (projectBlock());
+    original->setStateInformation (project.getData(), (int) project.getSize());
+    original->prepareToPlay (sampleRate, blockSize);
+    const auto originalOutput = render (*original, input);
+
+    juce::MemoryBlock saved;
+    original->getStateInformation (saved);
+
+    // The second instance is already playing its defaults when the project arrives, as when a user
+    // opens a preset on a running track.
+    auto restored = loadBuiltPlugin();
+    ASSERT_NE (restored, nullptr);
+    restored->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> silence (2, blockSize * 4);
+    silence.clear();
+    render (*restored, silence); // leaves the engine at rest
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto restoredOutput = render (*restored, input);
+
+    auto defaults = loadBuiltPlugin();
+    ASSERT_NE (defaults, nullptr);
+    defaults->prepareToPlay (sampleRate, blockSize);
+    const auto defaultOutput = render (*defaults, input);
+
+    auto firstDifference = -1, differsFromDefaults = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            if (firstDifference < 0 && restoredOutput.getSample (c, i) != originalOutput.getSample (c, i))
+                firstDifference = i;
+            differsFromDefaults += defaultOutput.getSample (c, i) != originalOutput.getSample (c, i) ? 1 : 0;
+        }
+    }
+
+    EXPECT_EQ (firstDifference, -1) << "the restored instance plays differently from sample "
+                                    << firstDifference;
+    EXPECT_GT (differsFromDefaults, input.getNumSamples()) << "the project's settings were not audible";
+
+    juce::MemoryBlock savedAgain;
+    restored->getStateInformation (savedAgain);
+    EXPECT_EQ (componentState (savedAgain), componentState (saved));
+
+    const auto block = componentState (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("audioProcessingMemory"), "2");
+    EXPECT_EQ (xml->getStringAttribute ("MEM_1_effectValue"), "12.5");
+    EXPECT_EQ (xml->getStringAttribute ("MEM_0_eqMode"), "1");
+}
