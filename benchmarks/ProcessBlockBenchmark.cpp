@@ -1,60 +1,21 @@
 // Cost of processBlock per stereo frame, at a small and a typical host block size.
 #include <benchmark/benchmark.h>
 
+#include "DemoSignal.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
-#include <array>
-#include <cmath>
-
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr double pi = juce::MathConstants<double>::pi;
 
-// Four seconds of something music-like, made once: a bass line, chords in the mids, hi-hat-like
-// bursts of noise, each note decaying into a quiet tail, over a faint noise floor. So the followers
-// keep moving through every region of the gain curve.
+// The renderer's demo: bass, chords, transients and quiet tails, so the followers keep moving through
+// every region of the gain curve. Made once.
 const juce::AudioBuffer<float>& programme()
 {
-    static const auto buffer = []
-    {
-        const auto numSamples = (int) (4.0 * sampleRate);
-        juce::AudioBuffer<float> audio (2, numSamples);
-        juce::Random random (42);
-
-        constexpr std::array<double, 4> bassHz{55.0, 73.4, 82.4, 61.7};
-        constexpr std::array<double, 3> chordHz{440.0, 554.4, 659.3};
-        const auto beat = (int) (0.25 * sampleRate);
-
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            auto* samples = audio.getWritePointer (channel);
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto t = i / sampleRate;
-                const auto sinceBeat = (i % beat) / sampleRate;
-                const auto sinceBar = (i % (4 * beat)) / sampleRate;
-                const auto bass = bassHz[(size_t) ((i / (4 * beat)) % 4)];
-
-                auto sample = 0.4 * std::exp (-sinceBar * 2.0) * std::sin (2.0 * pi * bass * t);
-
-                for (const auto hz : chordHz)
-                    sample += 0.08 * std::exp (-sinceBar * 4.0) *
-                              std::sin (2.0 * pi * hz * (1.0 + 0.002 * channel) * t);
-
-                sample += 0.2 * std::exp (-sinceBeat * 60.0) * (2.0 * random.nextDouble() - 1.0);
-                sample += 0.0005 * (2.0 * random.nextDouble() - 1.0);
-                samples[i] = (float) sample;
-            }
-        }
-
-        return audio;
-    }();
-
+    static const auto buffer = makeDemoSignal (sampleRate, 10.0);
     return buffer;
 }
 

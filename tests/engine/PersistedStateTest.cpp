@@ -1,22 +1,17 @@
 // The project block: its bytes, the round trip, and blocks that must not touch the user's settings.
 #include <gtest/gtest.h>
 
-#include "processor/ParameterIds.h"
-#include "processor/PluginProcessor.h"
+#include "EngineTestSupport.h"
 
 #include <cstring>
 #include <optional>
 
 namespace
 {
+using corvalis::test::setParameter;
+
 const char* const parameterIds[] = {ParameterIds::effect, ParameterIds::attack, ParameterIds::release,
                                     ParameterIds::tone};
-
-void setParameter (PluginProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 struct Settings
 {

@@ -47,6 +47,20 @@ TEST (ProcessorLifecycle, BlockBeforePrepareComesBackUntouched)
     EXPECT_TRUE (bitIdentical (audio, original));
 }
 
+TEST (ProcessorLifecycle, HasOneNamelessProgramThatSelectingLeavesAlone)
+{
+    PluginProcessor processor;
+    setParameter (processor, ParameterIds::effect, 4.5f);
+
+    processor.setCurrentProgram (2);
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    for (const auto index : {0, 1, -1})
+        EXPECT_TRUE (processor.getProgramName (index).isEmpty()) << index;
+    EXPECT_EQ (processor.parameters.getRawParameterValue (ParameterIds::effect)->load(), 4.5f);
+}
+
 TEST (ProcessorLifecycle, DefaultsCutQuietLowMidsOnly)
 {
     PluginProcessor processor;
