@@ -69,33 +69,31 @@ void Crossover::processChannel (const float* input, juce::AudioBuffer<float>& ba
                                 int numSamples)
 {
     const auto c = (size_t) channel;
+
+    // Lower branch: below the middle split, with the high split's phase, then split at the low frequency.
+    splitBranch (input, bands.getWritePointer (0), bands.getWritePointer (1), numSamples,
+                 {lowPass1500a[c], lowPass1500b[c], allPass6500[c], lowPass150a[c], lowPass150b[c],
+                  highPass150a[c], highPass150b[c]});
+
+    // Upper branch: above the middle split, with the low split's phase, then split at the high frequency.
+    splitBranch (input, bands.getWritePointer (2), bands.getWritePointer (3), numSamples,
+                 {highPass1500a[c], highPass1500b[c], allPass150[c], lowPass6500a[c], lowPass6500b[c],
+                  highPass6500a[c], highPass6500b[c]});
+}
+
+void Crossover::splitBranch (const float* input, float* lowerBand, float* upperBand, int numSamples,
+                             const Branch& branch)
+{
     const auto run = [numSamples] (juce::IIRFilter& filter, float* samples)
     { filter.processSamples (samples, numSamples); };
 
-    auto* band0 = bands.getWritePointer (0);
-    auto* band1 = bands.getWritePointer (1);
-    auto* band2 = bands.getWritePointer (2);
-    auto* band3 = bands.getWritePointer (3);
-
-    // Lower branch: below the middle split, with the high split's phase.
-    juce::FloatVectorOperations::copy (band0, input, numSamples);
-    run (lowPass1500a[c], band0);
-    run (lowPass1500b[c], band0);
-    run (allPass6500[c], band0);
-    juce::FloatVectorOperations::copy (band1, band0, numSamples);
-    run (lowPass150a[c], band0);
-    run (lowPass150b[c], band0);
-    run (highPass150a[c], band1);
-    run (highPass150b[c], band1);
-
-    // Upper branch: above the middle split, with the low split's phase.
-    juce::FloatVectorOperations::copy (band2, input, numSamples);
-    run (highPass1500a[c], band2);
-    run (highPass1500b[c], band2);
-    run (allPass150[c], band2);
-    juce::FloatVectorOperations::copy (band3, band2, numSamples);
-    run (lowPass6500a[c], band2);
-    run (lowPass6500b[c], band2);
-    run (highPass6500a[c], band3);
-    run (highPass6500b[c], band3);
+    juce::FloatVectorOperations::copy (lowerBand, input, numSamples);
+    run (branch.entryA, lowerBand);
+    run (branch.entryB, lowerBand);
+    run (branch.phase, lowerBand);
+    juce::FloatVectorOperations::copy (upperBand, lowerBand, numSamples);
+    run (branch.lowPassA, lowerBand);
+    run (branch.lowPassB, lowerBand);
+    run (branch.highPassA, upperBand);
+    run (branch.highPassB, upperBand);
 }

@@ -28,7 +28,22 @@ public:
 private:
     using FilterPair = std::array<juce::IIRFilter, maxChannels>;
 
+    // One branch of the tree: the middle split and the other branch's all-pass, copied into the upper
+    // band, then split at the branch's own frequency.
+    struct Branch
+    {
+        juce::IIRFilter& entryA;
+        juce::IIRFilter& entryB;
+        juce::IIRFilter& phase;
+        juce::IIRFilter& lowPassA;
+        juce::IIRFilter& lowPassB;
+        juce::IIRFilter& highPassA;
+        juce::IIRFilter& highPassB;
+    };
+
     void processChannel (const float* input, juce::AudioBuffer<float>& bands, int channel, int numSamples);
+    static void splitBranch (const float* input, float* lowerBand, float* upperBand, int numSamples,
+                             const Branch& branch);
 
     FilterPair lowPass150a, lowPass150b;
     FilterPair lowPass1500a, lowPass1500b;
