@@ -1,0 +1,129 @@
+// Every look in its states on one sheet, saved for a person to look at (not compared).
+#include <gtest/gtest.h>
+
+#include "LookPainting.h"
+
+#include <BinaryData.h>
+
+using namespace looks::test;
+
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+
+void drawKnobs (juce::Graphics& g)
+{
+    GiantSliderLookAndFeel giant;
+    TinySliderLookAndFeel tiny;
+    auto x = 10;
+
+    for (const auto position : {0.0, 0.02, 0.5, 0.8, 1.0})
+    {
+        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+        slider.setLookAndFeel (&giant);
+        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 55, 20);
+        slider.setRotaryParameters (-0.75f * pi, 0.75f * pi, true);
+        slider.setColour (juce::Slider::rotarySliderFillColourId, palette (foregroundColour));
+        slider.setRange (-20.0, 20.0, 0.1);
+        slider.setValue (-20.0 + 40.0 * position, juce::dontSendNotification);
+        slider.setBounds (0, 0, 131, 138);
+        g.drawImageAt (snapshot (slider), x, 40);
+        slider.setLookAndFeel (nullptr);
+        x += 140;
+    }
+
+    x = 10;
+    for (const auto enabled : {true, false})
+    {
+        for (const auto value : {1.0, 5.0, 9.0})
+        {
+            juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+            slider.setLookAndFeel (&tiny);
+            slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 20);
+            slider.setRange (1.0, 9.0, 1.0);
+            slider.setValue (value, juce::dontSendNotification);
+            slider.setEnabled (enabled);
+            slider.setBounds (0, 0, 55, 70);
+            g.drawImageAt (snapshot (slider), x, 190);
+            slider.setLookAndFeel (nullptr);
+            x += 65;
+        }
+    }
+}
+
+void drawButtons (juce::Graphics& g)
+{
+    LeftModeButtonLookAndFeel left;
+    ModeButtonLookAndFeel middle;
+    RightModeButtonLookAndFeel right;
+    BypassButtonLookAndFeel pill;
+    MainButtonLookAndFeel main;
+    const char* const tones[] = {"Subsonic", "Mellow", "Warm", "Natural", "Bright", "Sizzle", "Sharp"};
+
+    for (int i = 0; i < 7; ++i)
+    {
+        juce::TextButton button (tones[i]);
+        colourAsModeButton (button);
+        button.setSize (67, 18);
+        button.setToggleState (i == 3, juce::dontSendNotification);
+        auto& look = i == 0   ? static_cast<juce::LookAndFeel&> (left)
+                     : i == 6 ? static_cast<juce::LookAndFeel&> (right)
+                              : middle;
+        g.drawImageAt (paintButton (look, button), 10 + 67 * i, 280);
+    }
+
+    struct PillState
+    {
+        const char* text;
+        bool on, enabled, mouseOver;
+    };
+    auto x = 10;
+    for (const auto& state : {PillState{"Bypass", false, true, false}, PillState{"Bypass", true, true, false},
+                              PillState{"A", true, true, false}, PillState{"B", false, true, true},
+                              PillState{"C", false, false, false}, PillState{"Reset", true, true, true}})
+    {
+        juce::TextButton button (state.text);
+        colourAsToggleButton (button);
+        button.setSize (juce::String (state.text).length() > 1 ? 60 : 27, 18);
+        button.setToggleState (state.on, juce::dontSendNotification);
+        button.setEnabled (state.enabled);
+        g.drawImageAt (paintButton (pill, button, state.mouseOver), x, 310);
+        x += button.getWidth() + 10;
+    }
+
+    x = 10;
+    for (const auto mouseOver : {false, true})
+    {
+        juce::TextButton button ("I Accept");
+        button.setSize (120, 30);
+        g.drawImageAt (paintButton (main, button, mouseOver), x, 340);
+        x += 130;
+    }
+}
+} // namespace
+
+TEST (ContactSheet, SavesEveryLookInItsStates)
+{
+    juce::Image sheet (juce::Image::RGB, 720, 390, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (sheet);
+        g.fillAll (palette (backgroundColour));
+        g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::qlxLogo_png, BinaryData::qlxLogo_pngSize),
+                       10, 9);
+        drawKnobs (g);
+        drawButtons (g);
+    }
+
+    const auto file = juce::File (CORVALIS_TEST_ARTEFACTS).getChildFile ("looks-contact-sheet.png");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    file.deleteFile();
+    {
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, stream));
+    }
+
+    const auto reread = juce::ImageFileFormat::loadFrom (file);
+    EXPECT_EQ (reread.getBounds(), sheet.getBounds());
+    std::cout << "contact sheet: " << file.getFullPathName() << std::endl;
+}
