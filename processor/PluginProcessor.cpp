@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
 #include "ParameterIds.h"
 #include "PersistedState.h"
 
@@ -140,7 +141,7 @@ void PluginProcessor::reset() {}
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const

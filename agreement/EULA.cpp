@@ -1,0 +1,97 @@
+#include "EULA.h"
+
+#include "looks/Fonts.h"
+#include "looks/Palette.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+const char* const makerName = "Hollowbeam";
+const char* const recordName = "end user license agreement.txt";
+
+juce::String resourceText (const char* data, int size)
+{
+    return juce::String::fromUTF8 (data, size);
+}
+
+// The fixed wording around the product's name, which the annex's opening sentence carries.
+juce::String agreementText()
+{
+    return resourceText (BinaryData::Agreement_Opening_txt, BinaryData::Agreement_Opening_txtSize) +
+           productName +
+           resourceText (BinaryData::Agreement_Closing_txt, BinaryData::Agreement_Closing_txtSize);
+}
+} // namespace
+
+EULA::EULA()
+{
+    addAndMakeVisible (acceptButton);
+    acceptButton.onClick = [this] { acceptAgreement(); };
+    acceptButton.setLookAndFeel (&buttonLook);
+
+    // Declining has no place on the panel: the button keeps an empty area, so the panel simply stays
+    // until the user accepts. The host and the audio are never affected.
+    addAndMakeVisible (declineButton);
+    declineButton.setLookAndFeel (&buttonLook);
+
+    const auto text = agreementText();
+
+    addAndMakeVisible (agreementTextBox);
+    agreementTextBox.setReadOnly (true);
+    agreementTextBox.setLookAndFeel (&textBoxLook);
+    agreementTextBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour::fromString (fieldColour));
+    agreementTextBox.setColour (juce::TextEditor::outlineColourId, juce::Colour::fromString (fieldColour));
+    agreementTextBox.setMultiLine (true, false);
+    agreementTextBox.setFont (getRegularFont().withHeight (16.0f));
+    agreementTextBox.setText (text, false);
+}
+
+EULA::~EULA()
+{
+    acceptButton.setLookAndFeel (nullptr);
+    declineButton.setLookAndFeel (nullptr);
+    agreementTextBox.setLookAndFeel (nullptr);
+}
+
+juce::File EULA::agreementFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile (makerName)
+        .getChildFile (productName);
+}
+
+juce::File EULA::agreementRecord()
+{
+    return agreementFolder().getChildFile (recordName);
+}
+
+bool EULA::isAgreementAccepted()
+{
+    return agreementRecord().exists();
+}
+
+void EULA::acceptAgreement()
+{
+    // The record's outcome does not matter: without it the panel simply returns next time.
+    const auto shown = agreementTextBox.getText().replace ("\r\n", "\n");
+    agreementRecord().replaceWithText (shown, false, false, "\r\n");
+
+    setVisible (false);
+
+    if (onAccept)
+        onAccept();
+}
+
+void EULA::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour::fromString (backgroundColour));
+    g.fillRect (getLocalBounds());
+}
+
+void EULA::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    agreementTextBox.setBounds (10, 10, w - 20, h - 52);
+    acceptButton.setBounds (w / 2 - 42, h - 32, 85, 22);
+}

@@ -1,0 +1,279 @@
+#include "PluginEditor.h"
+
+#include "looks/Fonts.h"
+#include "looks/Palette.h"
+#include "processor/ParameterIds.h"
+#include "processor/Voicings.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+constexpr int workingWidth = 550, workingHeight = 328;
+constexpr int agreementWidth = 720, agreementHeight = 600;
+constexpr int timerIntervalMs = 16;
+
+constexpr float defaultEffect = 0.0f;
+constexpr float defaultTimeIndex = 5.0f;
+
+juce::Colour colour (const juce::String& text)
+{
+    return juce::Colour::fromString (text);
+}
+
+void colourButton (juce::TextButton& button, const juce::String& off, const juce::String& on,
+                   const juce::String& offText, const juce::String& onText)
+{
+    button.setColour (juce::TextButton::buttonColourId, colour (off));
+    button.setColour (juce::TextButton::buttonOnColourId, colour (on));
+    button.setColour (juce::TextButton::textColourOffId, colour (offText));
+    button.setColour (juce::TextButton::textColourOnId, colour (onText));
+}
+
+std::unique_ptr<juce::Slider> makeKnob (int textBoxWidth, juce::LookAndFeel& look)
+{
+    auto knob = std::make_unique<juce::Slider> (juce::Slider::Rotary, juce::Slider::TextBoxBelow);
+    knob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, 20);
+    knob->setColour (juce::Slider::textBoxOutlineColourId, colour (backgroundColour));
+    knob->setColour (juce::Slider::textBoxTextColourId, colour (foregroundColour));
+    knob->setColour (juce::Slider::textBoxHighlightColourId, colour (accentColour).withAlpha (0.35f));
+    knob->setLookAndFeel (&look);
+    return knob;
+}
+} // namespace
+
+PluginEditor::PluginEditor (PluginProcessor& processor)
+    : AudioProcessorEditor (processor), pluginProcessor (processor)
+{
+    setResizable (false, false);
+
+    struct Caption
+    {
+        juce::Label& label;
+        const char* text;
+        float height;
+        const juce::String& colour;
+    };
+
+    for (const auto& caption : {Caption{effectLabel, "Effect", 15.0f, foregroundColour},
+                                Caption{expandLabel, "Expand", 13.0f, accentColour},
+                                Caption{compressLabel, "Compress", 13.0f, accentColour},
+                                Caption{attackLabel, "Attack", 14.0f, foregroundColour},
+                                Caption{releaseLabel, "Release", 14.0f, foregroundColour},
+                                Caption{toneLabel, "Tone", 14.0f, foregroundColour}})
+    {
+        addAndMakeVisible (caption.label);
+        caption.label.setText (caption.text, juce::dontSendNotification);
+        caption.label.setJustificationType (juce::Justification::centred);
+        caption.label.setFont (getBoldFont().withHeight (caption.height));
+        caption.label.setColour (juce::Label::textColourId, colour (caption.colour));
+    }
+
+    effectSlider = makeKnob (50, giantSliderLook);
+    effectSlider->setColour (juce::Slider::rotarySliderFillColourId, colour (foregroundColour));
+    effectSlider->setRotaryParameters (-0.75f * juce::MathConstants<float>::pi,
+                                       0.75f * juce::MathConstants<float>::pi, true);
+    addAndMakeVisible (*effectSlider);
+
+    attackSlider = makeKnob (30, tinySliderLook);
+    addAndMakeVisible (*attackSlider);
+    releaseSlider = makeKnob (30, tinySliderLook);
+    addAndMakeVisible (*releaseSlider);
+
+    // Never shown: it ties the tone buttons to the Tone parameter.
+    toneSlider = std::make_unique<juce::Slider> (juce::Slider::Rotary, juce::Slider::TextBoxBelow);
+    toneSlider->addListener (this);
+    addChildComponent (*toneSlider);
+
+    for (int i = 0; i < voicings::count; ++i)
+    {
+        auto& button = toneButtons[(size_t) i];
+        button.setButtonText (voicings::names[(size_t) i]);
+        button.onClick = [this, i] { setToneMode (i); };
+        button.setLookAndFeel (i == 0 ? static_cast<juce::LookAndFeel*> (&leftModeButtonLook)
+                               : i == voicings::count - 1
+                                   ? static_cast<juce::LookAndFeel*> (&rightModeButtonLook)
+                                   : &modeButtonLook);
+        colourButton (button, modeOffColour, modeOnColour, modeOffTextColour, modeOnTextColour);
+        addAndMakeVisible (button);
+    }
+
+    auto& parameters = pluginProcessor.parameters;
+    effectAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::effect, *effectSlider);
+    attackAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::attack, *attackSlider);
+    releaseAttachment =
+        std::make_unique<SliderAttachment> (parameters, ParameterIds::release, *releaseSlider);
+    toneAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::tone, *toneSlider);
+
+    updateToneButtons();
+
+    addAndMakeVisible (bypassButton);
+    bypassButton.setLookAndFeel (&bypassButtonLook);
+    bypassButton.setButtonText ("Bypass");
+    bypassButton.setToggleState (pluginProcessor.bypassed.load(), juce::dontSendNotification);
+    colourButton (bypassButton, toggleOffColour, toggleOnColour, toggleOffTextColour, toggleOnTextColour);
+    bypassButton.onClick = [this] { toggleBypass(); };
+
+    addAndMakeVisible (resetButton);
+    resetButton.setLookAndFeel (&bypassButtonLook);
+    resetButton.setButtonText ("Reset");
+    resetButton.setToggleState (false, juce::dontSendNotification);
+    colourButton (resetButton, toggleOnColour, toggleOnColour, toggleOnTextColour, toggleOnTextColour);
+    resetButton.onClick = [this] { resetControls(); };
+
+    const char* const slotNames[] = {"A", "B", "C"};
+    for (int k = 0; k < (int) memoryButtons.size(); ++k)
+    {
+        auto& button = memoryButtons[(size_t) k];
+        addAndMakeVisible (button);
+        button.setLookAndFeel (&bypassButtonLook);
+        button.setToggleState (false, juce::dontSendNotification);
+        colourButton (button, toggleOffColour, toggleOnColour, toggleOffTextColour, toggleOnTextColour);
+        button.setButtonText (slotNames[k]);
+        button.onClick = [this, k] { selectMemorySlot (k); };
+    }
+    updateMemoryButtons();
+
+    // Creating the folder may fail (read-only documents): acceptance then just cannot be remembered.
+    if (const auto folder = EULA::agreementFolder(); !folder.isDirectory())
+        folder.createDirectory();
+
+    addChildComponent (agreementPanel);
+    agreementPanel.setAlwaysOnTop (true);
+    agreementPanel.onAccept = [this] { setSize (workingWidth, workingHeight); };
+
+    if (EULA::isAgreementAccepted())
+    {
+        setSize (workingWidth, workingHeight);
+    }
+    else
+    {
+        setSize (agreementWidth, agreementHeight);
+        agreementPanel.setVisible (true);
+    }
+
+    startTimer (timerIntervalMs);
+}
+
+PluginEditor::~PluginEditor() = default;
+
+void PluginEditor::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+
+    g.setColour (colour (backgroundColour));
+    g.fillRect (0, 0, w, h);
+
+    const auto logo = juce::ImageCache::getFromMemory (BinaryData::qlxLogo_png, BinaryData::qlxLogo_pngSize);
+    g.setOpacity (1.0f);
+    if (logo.isValid())
+        g.drawImageAt (logo, 10, 9);
+
+    // The accent band behind the tone strip, showing through the gaps between its buttons.
+    g.setColour (colour (accentColour));
+    g.fillRoundedRectangle ((float) ((w - 67) / 2 - 209), 272.0f, 485.0f, 22.0f, 8.0f);
+}
+
+void PluginEditor::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    for (int k = 0; k < (int) memoryButtons.size(); ++k)
+        memoryButtons[(size_t) k].setBounds (295 + 33 * k, 7, 27, 18);
+    resetButton.setBounds (394, 7, 70, 18);
+    bypassButton.setBounds (470, 7, 70, 18);
+
+    effectLabel.setBounds (182, 56, 177, 16);
+    expandLabel.setBounds (172, 197, 69, 12);
+    compressLabel.setBounds (312, 197, 69, 12);
+    attackLabel.setBounds (87, 95, 87, 14);
+    releaseLabel.setBounds (378, 95, 68, 14);
+    toneLabel.setBounds (173, 249, 200, 14);
+
+    effectSlider->setBounds ((w - 131) / 2 - 2, (h - 138) / 2 - 11, 131, 138);
+    attackSlider->setBounds (103, (h - 70) / 2 - 15, 55, 70);
+    releaseSlider->setBounds (385, (h - 70) / 2 - 15, 55, 70);
+
+    for (int i = 0; i < (int) toneButtons.size(); ++i)
+        toneButtons[(size_t) i].setBounds ((w - 67) / 2 - 207 + 69 * i, 274, 67, 18);
+
+    agreementPanel.setBounds (0, 0, w, h);
+}
+
+void PluginEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == toneSlider.get())
+        updateToneButtons();
+}
+
+void PluginEditor::timerCallback()
+{
+    updateEffectSideLabels();
+
+    // A project restored while the window is open may have moved the active slot.
+    if (!memoryButtons[(size_t) pluginProcessor.currentMemorySlot].getToggleState())
+        updateMemoryButtons();
+}
+
+void PluginEditor::setToneMode (int index)
+{
+    toneSlider->setValue (index, juce::sendNotificationAsync);
+}
+
+void PluginEditor::selectMemorySlot (int slot)
+{
+    auto& leaving = pluginProcessor.memorySlots[(size_t) pluginProcessor.currentMemorySlot];
+    leaving.effectValue = (float) effectSlider->getValue();
+    leaving.attackValue = (int) attackSlider->getValue();
+    leaving.releaseValue = (int) releaseSlider->getValue();
+    leaving.eqMode = (int) toneSlider->getValue();
+
+    pluginProcessor.currentMemorySlot = slot;
+
+    const auto& recalled = pluginProcessor.memorySlots[(size_t) slot];
+    effectSlider->setValue (recalled.effectValue, juce::sendNotificationAsync);
+    attackSlider->setValue (recalled.attackValue, juce::sendNotificationAsync);
+    releaseSlider->setValue (recalled.releaseValue, juce::sendNotificationAsync);
+    toneSlider->setValue (recalled.eqMode, juce::sendNotificationAsync);
+
+    updateMemoryButtons();
+}
+
+void PluginEditor::resetControls()
+{
+    effectSlider->setValue (defaultEffect, juce::sendNotificationAsync);
+    attackSlider->setValue (defaultTimeIndex, juce::sendNotificationAsync);
+    releaseSlider->setValue (defaultTimeIndex, juce::sendNotificationAsync);
+    toneSlider->setValue (voicings::natural, juce::sendNotificationAsync);
+}
+
+void PluginEditor::toggleBypass()
+{
+    const auto bypassed = !pluginProcessor.bypassed.load();
+    pluginProcessor.bypassed = bypassed;
+    bypassButton.setToggleState (bypassed, juce::dontSendNotification);
+}
+
+void PluginEditor::updateToneButtons()
+{
+    for (auto& button : toneButtons)
+        button.setToggleState (false, juce::dontSendNotification);
+
+    const auto tone = juce::jlimit (0, voicings::count - 1, (int) toneSlider->getValue());
+    toneButtons[(size_t) tone].setToggleState (true, juce::dontSendNotification);
+}
+
+void PluginEditor::updateMemoryButtons()
+{
+    for (int k = 0; k < (int) memoryButtons.size(); ++k)
+        memoryButtons[(size_t) k].setToggleState (k == pluginProcessor.currentMemorySlot,
+                                                  juce::dontSendNotification);
+}
+
+void PluginEditor::updateEffectSideLabels()
+{
+    const auto value = effectSlider->getValue();
+    expandLabel.setColour (juce::Label::textColourId, colour (value < 0.0 ? foregroundColour : accentColour));
+    compressLabel.setColour (juce::Label::textColourId,
+                             colour (value > 0.0 ? foregroundColour : accentColour));
+}
