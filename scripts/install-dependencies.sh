@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build pkg-config g++
     juce-modules-source lv2-dev
     libflac-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb xdotool
 )
 
 missing=()
