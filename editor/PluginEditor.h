@@ -16,7 +16,7 @@
 class PluginEditor : public juce::AudioProcessorEditor, public juce::Slider::Listener, public juce::Timer
 {
 public:
-    explicit PluginEditor (PluginProcessor& processor);
+    explicit PluginEditor (PluginProcessor& processorToEdit);
     ~PluginEditor() override;
 
     void paint (juce::Graphics& g) override;
