@@ -42,8 +42,8 @@ std::unique_ptr<juce::Slider> makeKnob (int textBoxWidth, juce::LookAndFeel& loo
 }
 } // namespace
 
-PluginEditor::PluginEditor (PluginProcessor& processor)
-    : AudioProcessorEditor (processor), pluginProcessor (processor)
+PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
+    : AudioProcessorEditor (processorToEdit), pluginProcessor (processorToEdit)
 {
     setResizable (false, false);
 
