@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs the whole test suite: installs the dependencies, builds everything in Release and runs CTest.
+# Runs the whole test suite: installs the dependencies, builds everything in Release (the Windows module
+# first, cross-compiled into build-win/) and runs CTest, whose Windows tests run the Windows side under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
-scripts/configure.sh
+scripts/build-windows.sh
+scripts/configure.sh -DCORVALIS_WINDOWS_BUILD="$PWD/build-win"
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600

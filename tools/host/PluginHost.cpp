@@ -30,9 +30,17 @@ LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSiz
         return {nullptr, "no VST3 bundle at " + bundle.getFullPathName()};
 
     juce::VST3PluginFormat format;
+#if JUCE_WINDOWS
+    // JUCE's Windows hosting opens the module file itself, not the bundle that holds it.
+    const auto module =
+        bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+    return instantiate (format, module.getFullPathName(), sampleRate, blockSize);
+#else
     return instantiate (format, bundle.getFullPathName(), sampleRate, blockSize);
+#endif
 }
 
+#if JUCE_PLUGINHOST_LV2
 LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double sampleRate, int blockSize)
 {
     if (!bundle.isDirectory())
@@ -45,6 +53,7 @@ LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double 
                                   false);
     return instantiate (format, uri, sampleRate, blockSize);
 }
+#endif
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name)
 {

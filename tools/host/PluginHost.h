@@ -18,7 +18,9 @@ struct LoadedPlugin
 };
 
 LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSize);
+#if JUCE_PLUGINHOST_LV2
 LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double sampleRate, int blockSize);
+#endif
 
 // A hosted parameter by the name the plug-in gives it; nullptr if there is none.
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "PluginHost.h"
+
+// The steps that the Wine probe (Windows module) and the Linux tests (Linux module) take identically, so
+// that both modules are driven the same way and their results can be compared.
+namespace crosshost
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+// Either a saved plug-in block to restore, or plain parameter values to set (when the block is empty).
+struct Settings
+{
+    juce::MemoryBlock pluginBlock;
+    hosting::NamedValues parameters;
+};
+
+// Applies the settings and prepares the plug-in for stereo playback. Returns what went wrong, if anything.
+juce::String prepare (juce::AudioPluginInstance& plugin, const Settings& settings);
+
+juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,
+                                         const juce::AudioBuffer<float>& input);
+
+// The plug-in's own state block, as carried inside the host's saved state.
+juce::MemoryBlock savePluginBlock (juce::AudioPluginInstance& plugin);
+void restorePluginBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block);
+} // namespace crosshost
