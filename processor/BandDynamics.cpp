@@ -1,4 +1,5 @@
 #include "BandDynamics.h"
+#include "CpuFeatures.h"
 #include "Voicings.h"
 
 #include <cmath>
@@ -35,7 +36,63 @@ double singlePrecisionGain (float gainDb) noexcept
 {
     return gainDb > (float) silentDb ? (double) std::pow (10.0f, gainDb * 0.05f) : 0.0;
 }
+
+// The gain curve of one band at a detected level: 1 from the upper threshold up, a straight line in dB
+// down to the full target at the lower threshold, the target down to the floor, expansion below it.
+double gainFor (const kernels::GainCurve& curve, float levelDb, int band) noexcept
+{
+    const auto b = (size_t) band;
+    const auto level = (double) levelDb;
+
+    if (level >= curve.upperThresholdDb[b])
+        return 1.0;
+
+    if (level <= curve.floorThresholdDb[b])
+        return singlePrecisionGain ((
+            float) ((level - curve.floorThresholdDb[b]) * (curve.floorRatio[b] - 1.0) + curve.bandGainDb[b]));
+
+    if (level <= curve.lowerThresholdDb[b])
+        return singlePrecisionGain ((float) curve.bandGainDb[b]);
+
+    const auto share = (float) ((level - curve.upperThresholdDb[b]) /
+                                (curve.lowerThresholdDb[b] - curve.upperThresholdDb[b]));
+    const auto gainDb = share * curve.bandGainDb[b];
+    return gainDb > silentDb ? std::pow (10.0, gainDb * 0.05) : 0.0;
+}
 } // namespace
+
+namespace kernels
+{
+void dynamicsStraightforward (const GainCurve& curve, BandEnvelope* envelopes, float* const* bands,
+                              int numChannels, int numSamples)
+{
+    for (int lane = 0; lane < numChannels * numBands; ++lane)
+    {
+        auto& envelope = envelopes[lane];
+        auto* samples = bands[lane];
+        const auto band = lane % numBands;
+        auto level = envelope.level;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // The level includes the sample it gains: follow, then detect, then apply.
+            const auto magnitude = std::abs ((double) samples[i]);
+            const auto coefficient =
+                magnitude > level ? envelope.attackCoefficient : envelope.releaseCoefficient;
+            level = level + (magnitude - level) * coefficient;
+
+            samples[i] = (float) ((double) samples[i] * gainFor (curve, detectedLevelDb (level), band));
+        }
+
+        envelope.level = level;
+    }
+}
+
+DynamicsKernel fastestDynamics()
+{
+    return cpuHasAvx2() ? &dynamicsAvx2 : &dynamicsStraightforward;
+}
+} // namespace kernels
 
 void BandDynamics::prepareDynamics (float sampleRate)
 {
@@ -79,54 +136,19 @@ void BandDynamics::setBandGains (float effectDb, int voicing)
     bandGainDb = {effect + 3.0 * tilt, (effect - 1.5) + tilt, effect - tilt, effect - 3.0 * tilt};
 }
 
-double BandDynamics::gainFor (float levelDb, int band) const noexcept
-{
-    const auto b = (size_t) band;
-    const auto level = (double) levelDb;
-
-    if (level >= upperThresholdDb[b])
-        return 1.0;
-
-    if (level <= floorThresholdDb[b])
-        return singlePrecisionGain (
-            (float) ((level - floorThresholdDb[b]) * (floorRatio[b] - 1.0) + bandGainDb[b]));
-
-    if (level <= lowerThresholdDb[b])
-        return singlePrecisionGain ((float) bandGainDb[b]);
-
-    // On the ramp: a straight line in dB from the full target at the lower threshold to 0 dB at the upper.
-    const auto share = (float) ((level - upperThresholdDb[b]) / (lowerThresholdDb[b] - upperThresholdDb[b]));
-    const auto gainDb = share * bandGainDb[b];
-    return gainDb > silentDb ? std::pow (10.0, gainDb * 0.05) : 0.0;
-}
-
 void BandDynamics::processBands (std::array<juce::AudioBuffer<float>, maxChannels>& bandBuffers,
                                  int numChannels)
 {
-    for (int channel = 0; channel < juce::jmin (numChannels, maxChannels); ++channel)
-    {
-        auto& bands = bandBuffers[(size_t) channel];
-        const auto numSamples = bands.getNumSamples();
+    const auto channels = juce::jmin (numChannels, maxChannels);
+    float* bands[maxChannels * numBands]{};
 
+    for (int channel = 0; channel < channels; ++channel)
         for (int band = 0; band < numBands; ++band)
-        {
-            auto& envelope = envelopes[(size_t) channel][(size_t) band];
-            auto* samples = bands.getWritePointer (band);
-            auto level = envelope.level;
+            bands[channel * numBands + band] = bandBuffers[(size_t) channel].getWritePointer (band);
 
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto magnitude = std::abs ((double) samples[i]);
-                const auto coefficient =
-                    magnitude > level ? envelope.attackCoefficient : envelope.releaseCoefficient;
-                level = level + (magnitude - level) * coefficient;
-
-                samples[i] = (float) ((double) samples[i] * gainFor (detectedLevelDb (level), band));
-            }
-
-            envelope.level = level;
-        }
-    }
+    const kernels::GainCurve curve{upperThresholdDb.data(), lowerThresholdDb.data(), floorThresholdDb.data(),
+                                   floorRatio.data(), bandGainDb.data()};
+    kernel (curve, envelopes[0].data(), bands, channels, bandBuffers[0].getNumSamples());
 }
 
 bool BandDynamics::clearNonFiniteLevels (int channel)

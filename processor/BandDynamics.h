@@ -1,15 +1,10 @@
 #pragma once
 
+#include "Kernels.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
-
-struct BandEnvelope
-{
-    double level = 0.0; // detected peak magnitude, 1.0 = full scale
-    double attackCoefficient = 0.0;
-    double releaseCoefficient = 0.0;
-};
 
 // Per band and channel: a peak follower driving a fixed gain curve that moves quiet material toward the
 // band's target gain, leaves material at or above the upper threshold alone, and expands below a floor.
@@ -42,6 +37,6 @@ public:
     PerBand floorRatio{};
     std::array<std::array<BandEnvelope, numBands>, maxChannels> envelopes{};
 
-private:
-    double gainFor (float levelDb, int band) const noexcept;
+    // Which kernel follows and applies the gains; tests compare them.
+    kernels::DynamicsKernel kernel = kernels::fastestDynamics();
 };

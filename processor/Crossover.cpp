@@ -1,5 +1,33 @@
 #include "Crossover.h"
 
+#include "CpuFeatures.h"
+
+#include <algorithm>
+
+namespace
+{
+using Coefficients = juce::IIRCoefficients;
+
+template <typename Stage>
+void setSection (Stage& stage, int section, int lane, const Coefficients& coefficients)
+{
+    const auto* c = coefficients.coefficients;
+    stage.b0[section][lane] = c[0];
+    stage.b1[section][lane] = c[1];
+    stage.b2[section][lane] = c[2];
+    stage.a1[section][lane] = c[3];
+    stage.a2[section][lane] = c[4];
+}
+
+template <typename Stage> void clearLanes (Stage& stage, int firstLane, int numLanes)
+{
+    for (auto& section : stage.v1)
+        std::fill (section + firstLane, section + firstLane + numLanes, 0.0f);
+    for (auto& section : stage.v2)
+        std::fill (section + firstLane, section + firstLane + numLanes, 0.0f);
+}
+} // namespace
+
 void Crossover::reserveBlockSize (int maxBlockSize)
 {
     for (auto& bands : bandBuffers)
@@ -8,31 +36,32 @@ void Crossover::reserveBlockSize (int maxBlockSize)
 
 void Crossover::designFilters (double lowSplitHz, double middleSplitHz, double highSplitHz, double sampleRate)
 {
-    using Coefficients = juce::IIRCoefficients;
     const auto lowPass = [sampleRate] (double hz) { return Coefficients::makeLowPass (sampleRate, hz); };
     const auto highPass = [sampleRate] (double hz) { return Coefficients::makeHighPass (sampleRate, hz); };
     const auto allPass = [sampleRate] (double hz) { return Coefficients::makeAllPass (sampleRate, hz); };
 
-    const auto assign = [] (FilterPair& pair, const Coefficients& coefficients)
+    for (int channel = 0; channel < maxChannels; ++channel)
     {
-        for (auto& filter : pair)
-            filter.setCoefficients (coefficients);
-    };
+        // Lower branch: below the middle split, with the high split's phase; upper: the mirror image.
+        const Coefficients lower[] = {lowPass (middleSplitHz), lowPass (middleSplitHz),
+                                      allPass (highSplitHz)};
+        const Coefficients upper[] = {highPass (middleSplitHz), highPass (middleSplitHz),
+                                      allPass (lowSplitHz)};
 
-    assign (lowPass150a, lowPass (lowSplitHz));
-    assign (lowPass150b, lowPass (lowSplitHz));
-    assign (lowPass1500a, lowPass (middleSplitHz));
-    assign (lowPass1500b, lowPass (middleSplitHz));
-    assign (lowPass6500a, lowPass (highSplitHz));
-    assign (lowPass6500b, lowPass (highSplitHz));
-    assign (highPass150a, highPass (lowSplitHz));
-    assign (highPass150b, highPass (lowSplitHz));
-    assign (highPass1500a, highPass (middleSplitHz));
-    assign (highPass1500b, highPass (middleSplitHz));
-    assign (highPass6500a, highPass (highSplitHz));
-    assign (highPass6500b, highPass (highSplitHz));
-    assign (allPass150, allPass (lowSplitHz));
-    assign (allPass6500, allPass (highSplitHz));
+        for (int section = 0; section < 3; ++section)
+        {
+            setSection (branches, section, channel * 2, lower[section]);
+            setSection (branches, section, channel * 2 + 1, upper[section]);
+        }
+
+        // Each band: two equal Butterworth sections, a fourth-order Linkwitz-Riley half.
+        const Coefficients bands[] = {lowPass (lowSplitHz), highPass (lowSplitHz), lowPass (highSplitHz),
+                                      highPass (highSplitHz)};
+
+        for (int band = 0; band < numBands; ++band)
+            for (int section = 0; section < 2; ++section)
+                setSection (bandFilters, section, channel * numBands + band, bands[band]);
+    }
 
     resetFilters();
 }
@@ -45,10 +74,8 @@ void Crossover::resetFilters()
 
 void Crossover::resetFilters (int channel)
 {
-    for (auto* pair : {&lowPass150a, &lowPass150b, &lowPass1500a, &lowPass1500b, &lowPass6500a, &lowPass6500b,
-                       &highPass150a, &highPass150b, &highPass1500a, &highPass1500b, &highPass6500a,
-                       &highPass6500b, &allPass150, &allPass6500})
-        (*pair)[(size_t) channel].reset();
+    clearLanes (branches, channel * 2, 2);
+    clearLanes (bandFilters, channel * numBands, numBands);
 }
 
 void Crossover::splitBands (const juce::AudioBuffer<float>& block)
@@ -60,40 +87,72 @@ void Crossover::splitBands (const juce::AudioBuffer<float>& block)
         bands.setSize (numBands, numSamples, false, false, true);
 
     const auto numChannels = juce::jmin (block.getNumChannels(), maxChannels);
+    const float* inputs[maxChannels]{};
+    float* bands[maxChannels * numBands]{};
 
     for (int channel = 0; channel < numChannels; ++channel)
-        processChannel (block.getReadPointer (channel), bandBuffers[(size_t) channel], channel, numSamples);
+    {
+        inputs[channel] = block.getReadPointer (channel);
+        for (int band = 0; band < numBands; ++band)
+            bands[channel * numBands + band] = bandBuffers[(size_t) channel].getWritePointer (band);
+    }
+
+    kernel (branches, bandFilters, inputs, numChannels, bands, numSamples);
 }
 
-void Crossover::processChannel (const float* input, juce::AudioBuffer<float>& bands, int channel,
-                                int numSamples)
+namespace kernels
 {
-    const auto c = (size_t) channel;
-
-    // Lower branch: below the middle split, with the high split's phase, then split at the low frequency.
-    splitBranch (input, bands.getWritePointer (0), bands.getWritePointer (1), numSamples,
-                 {lowPass1500a[c], lowPass1500b[c], allPass6500[c], lowPass150a[c], lowPass150b[c],
-                  highPass150a[c], highPass150b[c]});
-
-    // Upper branch: above the middle split, with the low split's phase, then split at the high frequency.
-    splitBranch (input, bands.getWritePointer (2), bands.getWritePointer (3), numSamples,
-                 {highPass1500a[c], highPass1500b[c], allPass150[c], lowPass6500a[c], lowPass6500b[c],
-                  highPass6500a[c], highPass6500b[c]});
-}
-
-void Crossover::splitBranch (const float* input, float* lowerBand, float* upperBand, int numSamples,
-                             const Branch& branch)
+namespace
 {
-    const auto run = [numSamples] (juce::IIRFilter& filter, float* samples)
-    { filter.processSamples (samples, numSamples); };
+// One section over a run of samples, exactly as the framework's IIRFilter computes it, memories of
+// 1e-8 or less (or not a number) cleared at the end of the run.
+void runSection (float* samples, int numSamples, float b0, float b1, float b2, float a1, float a2, float& v1,
+                 float& v2)
+{
+    auto lv1 = v1, lv2 = v2;
 
-    juce::FloatVectorOperations::copy (lowerBand, input, numSamples);
-    run (branch.entryA, lowerBand);
-    run (branch.entryB, lowerBand);
-    run (branch.phase, lowerBand);
-    juce::FloatVectorOperations::copy (upperBand, lowerBand, numSamples);
-    run (branch.lowPassA, lowerBand);
-    run (branch.lowPassB, lowerBand);
-    run (branch.highPassA, upperBand);
-    run (branch.highPassB, upperBand);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto in = samples[i];
+        const auto out = b0 * in + lv1;
+        samples[i] = out;
+        lv1 = b1 * in - a1 * out + lv2;
+        lv2 = b2 * in - a2 * out;
+    }
+
+    v1 = (lv1 < -1.0e-8f || lv1 > 1.0e-8f) ? lv1 : 0.0f;
+    v2 = (lv2 < -1.0e-8f || lv2 > 1.0e-8f) ? lv2 : 0.0f;
 }
+
+template <typename Stage> void runSections (Stage& stage, int lane, float* samples, int numSamples)
+{
+    for (int s = 0; s < Stage::sections; ++s)
+        runSection (samples, numSamples, stage.b0[s][lane], stage.b1[s][lane], stage.b2[s][lane],
+                    stage.a1[s][lane], stage.a2[s][lane], stage.v1[s][lane], stage.v2[s][lane]);
+}
+} // namespace
+
+void splitStraightforward (BranchStage& branches, BandStage& bandFilters, const float* const* inputs,
+                           int numChannels, float* const* bands, int numSamples)
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        for (int branch = 0; branch < 2; ++branch)
+        {
+            // Each branch into its lower band, copied into the upper one, then both split.
+            auto* lowerBand = bands[channel * numBands + branch * 2];
+            auto* upperBand = bands[channel * numBands + branch * 2 + 1];
+            std::copy (inputs[channel], inputs[channel] + numSamples, lowerBand);
+            runSections (branches, channel * 2 + branch, lowerBand, numSamples);
+            std::copy (lowerBand, lowerBand + numSamples, upperBand);
+            runSections (bandFilters, channel * numBands + branch * 2, lowerBand, numSamples);
+            runSections (bandFilters, channel * numBands + branch * 2 + 1, upperBand, numSamples);
+        }
+    }
+}
+
+SplitKernel fastestSplit()
+{
+    return cpuHasAvx2() ? &splitAvx2 : &splitStraightforward;
+}
+} // namespace kernels

@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
 #include "ParameterIds.h"
 #include "PersistedState.h"
+#include "editor/PluginEditor.h"
 
 namespace
 {

@@ -1,0 +1,158 @@
+// The band dynamics for CPUs with AVX2 (this file alone is compiled for AVX2). Per sample, the eight
+// followers (one per channel and band) advance together in double precision, and the gain curve is
+// evaluated for all eight with vector logarithm and exponential, branch-free: every region is computed
+// and the right one selected. It stays within 1e-5 of the straightforward kernel.
+#include "Kernels.h"
+
+#include <immintrin.h>
+
+namespace kernels
+{
+namespace
+{
+constexpr int lanes = maxChannels * numBands;
+
+__m256 constant (float value)
+{
+    return _mm256_set1_ps (value);
+}
+
+// Natural logarithm of positive normal floats (a minimax polynomial on the reduced mantissa, about
+// one unit in the last place).
+__m256 logarithm (__m256 x)
+{
+    const auto bits = _mm256_castps_si256 (x);
+    auto exponent =
+        _mm256_cvtepi32_ps (_mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (126)));
+    auto mantissa = _mm256_castsi256_ps (_mm256_or_si256 (
+        _mm256_and_si256 (bits, _mm256_set1_epi32 (0x007fffff)), _mm256_set1_epi32 (0x3f000000)));
+
+    // Mantissa into [sqrt(1/2), sqrt(2)) - 1.
+    const auto small = _mm256_cmp_ps (mantissa, constant (0.707106781186547524f), _CMP_LT_OQ);
+    exponent = _mm256_sub_ps (exponent, _mm256_and_ps (small, constant (1.0f)));
+    mantissa = _mm256_add_ps (_mm256_sub_ps (mantissa, constant (1.0f)), _mm256_and_ps (small, mantissa));
+
+    const auto m = mantissa;
+    const auto z = _mm256_mul_ps (m, m);
+    static constexpr float polynomial[] = {-1.1514610310e-1f, 1.1676998740e-1f,  -1.2420140846e-1f,
+                                           1.4249322787e-1f,  -1.6668057665e-1f, 2.0000714765e-1f,
+                                           -2.4999993993e-1f, 3.3333331174e-1f};
+    auto y = constant (7.0376836292e-2f);
+    for (const auto c : polynomial)
+        y = _mm256_add_ps (_mm256_mul_ps (y, m), constant (c));
+
+    y = _mm256_mul_ps (_mm256_mul_ps (y, m), z);
+    y = _mm256_add_ps (y, _mm256_mul_ps (exponent, constant (-2.12194440e-4f)));
+    y = _mm256_sub_ps (y, _mm256_mul_ps (z, constant (0.5f)));
+    return _mm256_add_ps (_mm256_add_ps (m, y), _mm256_mul_ps (exponent, constant (0.693359375f)));
+}
+
+// e raised to x for x within about ±80 (a polynomial on the reduced argument and an exponent built in
+// the bits; exactly 1 at 0).
+__m256 exponential (__m256 x)
+{
+    const auto whole =
+        _mm256_floor_ps (_mm256_add_ps (_mm256_mul_ps (x, constant (1.44269504088896341f)), constant (0.5f)));
+    x = _mm256_sub_ps (x, _mm256_mul_ps (whole, constant (0.693359375f)));
+    x = _mm256_sub_ps (x, _mm256_mul_ps (whole, constant (-2.12194440e-4f)));
+
+    static constexpr float polynomial[] = {1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f,
+                                           1.6666665459e-1f, 5.0000001201e-1f};
+    auto y = constant (1.9875691500e-4f);
+    for (const auto c : polynomial)
+        y = _mm256_add_ps (_mm256_mul_ps (y, x), constant (c));
+
+    y = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (y, _mm256_mul_ps (x, x)), x), constant (1.0f));
+    const auto scale =
+        _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_cvttps_epi32 (whole), _mm256_set1_epi32 (127)), 23);
+    return _mm256_mul_ps (y, _mm256_castsi256_ps (scale));
+}
+
+__m256 byLane (const double* perBand, double offset = 0.0)
+{
+    alignas (32) float values[lanes];
+    for (int lane = 0; lane < lanes; ++lane)
+        values[lane] = (float) (perBand[lane % numBands] + offset);
+    return _mm256_load_ps (values);
+}
+} // namespace
+
+void dynamicsAvx2 (const GainCurve& curve, BandEnvelope* envelopes, float* const* bands, int numChannels,
+                   int numSamples)
+{
+    const auto usedLanes = numChannels * numBands;
+
+    const auto upper = byLane (curve.upperThresholdDb);
+    const auto lower = byLane (curve.lowerThresholdDb);
+    const auto floor = byLane (curve.floorThresholdDb);
+    const auto floorSlope = byLane (curve.floorRatio, -1.0);
+    const auto target = byLane (curve.bandGainDb);
+    const auto rampWidth = _mm256_sub_ps (lower, upper);
+
+    const auto silentDb = constant (-100.0f);
+    const auto decibelsToExponent = constant (0.05f * 2.302585092994046f); // 10^(d/20) = e^(d ln10 / 20)
+    const auto lnToDecibels = constant (8.685889638065037f);               // 20 / ln 10
+    const auto signBit = constant (-0.0f);
+
+    alignas (32) double level[lanes], attack[lanes], release[lanes];
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        // A mono block runs silence through the right channel's lanes and leaves their levels alone.
+        level[lane] = lane < usedLanes ? envelopes[lane].level : 0.0;
+        attack[lane] = envelopes[lane].attackCoefficient;
+        release[lane] = envelopes[lane].releaseCoefficient;
+    }
+
+    __m256d levels[2] = {_mm256_load_pd (level), _mm256_load_pd (level + 4)};
+    const __m256d attacks[2] = {_mm256_load_pd (attack), _mm256_load_pd (attack + 4)};
+    const __m256d releases[2] = {_mm256_load_pd (release), _mm256_load_pd (release + 4)};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        alignas (32) float samples[lanes]{};
+        for (int lane = 0; lane < usedLanes; ++lane)
+            samples[lane] = bands[lane][i];
+
+        const auto input = _mm256_load_ps (samples);
+        const auto magnitude = _mm256_andnot_ps (signBit, input);
+        const __m256d magnitudes[2] = {_mm256_cvtps_pd (_mm256_castps256_ps128 (magnitude)),
+                                       _mm256_cvtps_pd (_mm256_extractf128_ps (magnitude, 1))};
+
+        // Follow: toward a higher peak at the attack speed, otherwise at the release speed.
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto rising = _mm256_cmp_pd (magnitudes[half], levels[half], _CMP_GT_OQ);
+            const auto coefficient = _mm256_blendv_pd (releases[half], attacks[half], rising);
+            levels[half] = _mm256_add_pd (
+                levels[half], _mm256_mul_pd (_mm256_sub_pd (magnitudes[half], levels[half]), coefficient));
+        }
+
+        // Detect in single precision, never below -100 dBFS.
+        const auto detected = _mm256_set_m128 (_mm256_cvtpd_ps (levels[1]), _mm256_cvtpd_ps (levels[0]));
+        const auto audible = _mm256_cmp_ps (detected, _mm256_setzero_ps(), _CMP_GT_OQ);
+        const auto positive = _mm256_blendv_ps (constant (1.0f), detected, audible);
+        auto levelDb = _mm256_mul_ps (logarithm (positive), lnToDecibels);
+        levelDb = _mm256_max_ps (_mm256_blendv_ps (silentDb, levelDb, audible), silentDb);
+
+        // Every region's gain in dB, then the region the level is in.
+        const auto belowFloor =
+            _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (levelDb, floor), floorSlope), target);
+        const auto onRamp = _mm256_mul_ps (_mm256_div_ps (_mm256_sub_ps (levelDb, upper), rampWidth), target);
+        auto gainDb = _mm256_blendv_ps (onRamp, target, _mm256_cmp_ps (levelDb, lower, _CMP_LE_OQ));
+        gainDb = _mm256_blendv_ps (gainDb, belowFloor, _mm256_cmp_ps (levelDb, floor, _CMP_LE_OQ));
+
+        auto gain = exponential (_mm256_mul_ps (gainDb, decibelsToExponent));
+        gain = _mm256_and_ps (gain, _mm256_cmp_ps (gainDb, silentDb, _CMP_GT_OQ));
+        gain = _mm256_blendv_ps (gain, constant (1.0f), _mm256_cmp_ps (levelDb, upper, _CMP_GE_OQ));
+
+        _mm256_store_ps (samples, _mm256_mul_ps (input, gain));
+        for (int lane = 0; lane < usedLanes; ++lane)
+            bands[lane][i] = samples[lane];
+    }
+
+    _mm256_store_pd (level, levels[0]);
+    _mm256_store_pd (level + 4, levels[1]);
+    for (int lane = 0; lane < usedLanes; ++lane)
+        envelopes[lane].level = level[lane];
+}
+} // namespace kernels

@@ -1,0 +1,151 @@
+// The vectorised kernels against the straightforward ones: the band split bit for bit, the whole
+// processor within 1e-5 (-100 dBFS), across settings, rates, block sizes and signals that reach every
+// region of the gain curve, silence and the floor.
+#include "EngineTestSupport.h"
+
+#include "processor/CpuFeatures.h"
+
+#include <gtest/gtest.h>
+
+namespace corvalis::test
+{
+namespace
+{
+void useStraightforwardKernels (PluginProcessor& processor)
+{
+    processor.crossover.kernel = &kernels::splitStraightforward;
+    processor.bandDynamics.kernel = &kernels::dynamicsStraightforward;
+}
+
+void useAvx2Kernels (PluginProcessor& processor)
+{
+    processor.crossover.kernel = &kernels::splitAvx2;
+    processor.bandDynamics.kernel = &kernels::dynamicsAvx2;
+}
+
+// Loud, quiet and very quiet passages in every band, a stretch of silence, and a burst back in.
+juce::AudioBuffer<float> coverage (int numChannels, double sampleRate)
+{
+    const auto numSamples = (int) (sampleRate * 0.6);
+    auto audio = makeProgramme (numChannels, numSamples, sampleRate, 7);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = audio.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = (double) i / (double) numSamples;
+            // Full scale down to about -120 dB and back, with digital silence in the middle.
+            const auto envelope = t < 0.45   ? std::pow (10.0, -6.0 * t / 0.45)
+                                  : t < 0.55 ? 0.0
+                                             : std::pow (10.0, -6.0 * (1.0 - t) / 0.45);
+            samples[i] = (float) (samples[i] * 3.0 * envelope);
+        }
+    }
+
+    return audio;
+}
+
+struct Case
+{
+    double sampleRate;
+    int blockSize;
+    float effect;
+    int attack, release, tone;
+    bool mono;
+};
+
+std::ostream& operator<< (std::ostream& stream, const Case& c)
+{
+    return stream << c.sampleRate << " Hz, block " << c.blockSize << ", effect " << c.effect << ", attack "
+                  << c.attack << ", release " << c.release << ", tone " << c.tone << (c.mono ? ", mono" : "");
+}
+
+class Avx2Kernels : public ::testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        if (!cpuHasAvx2())
+            GTEST_SKIP() << "this CPU has no AVX2";
+    }
+};
+} // namespace
+
+TEST_P (Avx2Kernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithmetic)
+{
+    const auto& c = GetParam();
+    EngineSettings settings;
+    settings.sampleRate = c.sampleRate;
+    settings.blockSize = c.blockSize;
+    settings.effect = c.effect;
+    settings.attack = c.attack;
+    settings.release = c.release;
+    settings.tone = c.tone;
+    settings.mono = c.mono;
+
+    auto reference = makePreparedProcessor (settings);
+    auto fast = makePreparedProcessor (settings);
+    useStraightforwardKernels (*reference);
+    useAvx2Kernels (*fast);
+
+    const auto input = coverage (c.mono ? 1 : 2, c.sampleRate);
+    auto expected = input, actual = input;
+    processInBlocks (*reference, expected, c.blockSize);
+    processInBlocks (*fast, actual, c.blockSize);
+
+    auto largest = 0.0f;
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            largest = juce::jmax (largest,
+                                  std::abs (actual.getSample (channel, i) - expected.getSample (channel, i)));
+
+    EXPECT_LE (largest, 1.0e-5f);
+    RecordProperty ("largest_deviation", juce::String (largest, 9).toStdString());
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Settings, Avx2Kernels, ::testing::Values (
+    Case { 44100.0, 512, 0.0f, 5, 5, 3, false },
+    Case { 48000.0, 1, 20.0f, 1, 9, 0, false },
+    Case { 48000.0, 37, -20.0f, 9, 1, 6, false },
+    Case { 48000.0, 4096, 12.5f, 3, 7, 4, false },
+    Case { 96000.0, 256, -7.3f, 2, 8, 1, false },
+    Case { 96000.0, 64, 20.0f, 5, 3, 5, true },
+    Case { 44100.0, 1000, -20.0f, 1, 1, 2, true }));
+// clang-format on
+
+TEST (Avx2Split, GivesTheStraightforwardBandsBitForBit)
+{
+    if (!cpuHasAvx2())
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    for (const auto numChannels : {1, 2})
+    {
+        Crossover reference, fast;
+        for (auto* crossover : {&reference, &fast})
+            crossover->designFilters (splitHz[0], splitHz[1], splitHz[2], 48000.0);
+        reference.kernel = &kernels::splitStraightforward;
+        fast.kernel = &kernels::splitAvx2;
+
+        const auto input = coverage (numChannels, 48000.0);
+        for (int start = 0; start < input.getNumSamples(); start += 300)
+        {
+            const auto length = juce::jmin (300, input.getNumSamples() - start);
+            const juce::AudioBuffer<float> block (const_cast<float* const*> (input.getArrayOfReadPointers()),
+                                                  numChannels, start, length);
+            reference.splitBands (block);
+            fast.splitBands (block);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                for (int band = 0; band < Crossover::numBands; ++band)
+                    ASSERT_EQ (std::memcmp (reference.bandBuffers[(size_t) channel].getReadPointer (band),
+                                            fast.bandBuffers[(size_t) channel].getReadPointer (band),
+                                            sizeof (float) * (size_t) length),
+                               0)
+                        << numChannels << " channels, band " << band << " of channel " << channel << " at "
+                        << start;
+        }
+    }
+}
+} // namespace corvalis::test
