@@ -19,12 +19,24 @@ const juce::AudioBuffer<float>& programme()
     return buffer;
 }
 
-void processBlock (benchmark::State& state)
+enum class KernelChoice
+{
+    fastest,
+    straightforward
+};
+
+void processBlock (benchmark::State& state, KernelChoice choice)
 {
     const auto blockSize = (int) state.range (0);
     const auto& input = programme();
 
     PluginProcessor processor;
+    if (choice == KernelChoice::straightforward)
+    {
+        processor.crossover.kernel = &kernels::splitStraightforward;
+        processor.bandDynamics.kernel = &kernels::dynamicsStraightforward;
+    }
+
     auto* effect = processor.parameters.getParameter (ParameterIds::effect);
     effect->setValueNotifyingHost (effect->convertTo0to1 (6.0f));
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -52,7 +64,15 @@ void processBlock (benchmark::State& state)
         (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK (processBlock)->Arg (32)->Arg (512)->Unit (benchmark::kMicrosecond);
+// The kernel this CPU runs, and the straightforward arithmetic for comparison.
+BENCHMARK_CAPTURE (processBlock, fastest, KernelChoice::fastest)
+    ->Arg (32)
+    ->Arg (512)
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, straightforward, KernelChoice::straightforward)
+    ->Arg (32)
+    ->Arg (512)
+    ->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)

@@ -17,8 +17,15 @@ __m256 constant (float value)
     return _mm256_set1_ps (value);
 }
 
-// Natural logarithm of positive normal floats (a minimax polynomial on the reduced mantissa, about
-// one unit in the last place).
+// a + b x, the building block of the polynomials below.
+__m256 linear (float a, float b, __m256 x)
+{
+    return _mm256_add_ps (constant (a), _mm256_mul_ps (constant (b), x));
+}
+
+// Natural logarithm of positive normal floats: a minimax polynomial on the reduced mantissa, within a
+// few units in the last place. The polynomials are evaluated in Estrin's form: short dependency chains,
+// so that consecutive samples overlap in the processor.
 __m256 logarithm (__m256 x)
 {
     const auto bits = _mm256_castps_si256 (x);
@@ -30,25 +37,27 @@ __m256 logarithm (__m256 x)
     // Mantissa into [sqrt(1/2), sqrt(2)) - 1.
     const auto small = _mm256_cmp_ps (mantissa, constant (0.707106781186547524f), _CMP_LT_OQ);
     exponent = _mm256_sub_ps (exponent, _mm256_and_ps (small, constant (1.0f)));
-    mantissa = _mm256_add_ps (_mm256_sub_ps (mantissa, constant (1.0f)), _mm256_and_ps (small, mantissa));
+    const auto m = _mm256_add_ps (_mm256_sub_ps (mantissa, constant (1.0f)), _mm256_and_ps (small, mantissa));
 
-    const auto m = mantissa;
-    const auto z = _mm256_mul_ps (m, m);
-    static constexpr float polynomial[] = {-1.1514610310e-1f, 1.1676998740e-1f,  -1.2420140846e-1f,
-                                           1.4249322787e-1f,  -1.6668057665e-1f, 2.0000714765e-1f,
-                                           -2.4999993993e-1f, 3.3333331174e-1f};
-    auto y = constant (7.0376836292e-2f);
-    for (const auto c : polynomial)
-        y = _mm256_add_ps (_mm256_mul_ps (y, m), constant (c));
+    const auto m2 = _mm256_mul_ps (m, m);
+    const auto m4 = _mm256_mul_ps (m2, m2);
+    const auto m8 = _mm256_mul_ps (m4, m4);
+    const auto lowTerms = _mm256_add_ps (linear (3.3333331174e-1f, -2.4999993993e-1f, m),
+                                         _mm256_mul_ps (linear (2.0000714765e-1f, -1.6668057665e-1f, m), m2));
+    const auto highTerms =
+        _mm256_add_ps (linear (1.4249322787e-1f, -1.2420140846e-1f, m),
+                       _mm256_mul_ps (linear (1.1676998740e-1f, -1.1514610310e-1f, m), m2));
+    auto y = _mm256_add_ps (_mm256_add_ps (lowTerms, _mm256_mul_ps (highTerms, m4)),
+                            _mm256_mul_ps (constant (7.0376836292e-2f), m8));
 
-    y = _mm256_mul_ps (_mm256_mul_ps (y, m), z);
+    y = _mm256_mul_ps (_mm256_mul_ps (y, m), m2);
     y = _mm256_add_ps (y, _mm256_mul_ps (exponent, constant (-2.12194440e-4f)));
-    y = _mm256_sub_ps (y, _mm256_mul_ps (z, constant (0.5f)));
+    y = _mm256_sub_ps (y, _mm256_mul_ps (m2, constant (0.5f)));
     return _mm256_add_ps (_mm256_add_ps (m, y), _mm256_mul_ps (exponent, constant (0.693359375f)));
 }
 
-// e raised to x for x within about ±80 (a polynomial on the reduced argument and an exponent built in
-// the bits; exactly 1 at 0).
+// e raised to x for x within about ±80: a polynomial on the reduced argument and an exponent built in
+// the bits; exactly 1 at 0.
 __m256 exponential (__m256 x)
 {
     const auto whole =
@@ -56,16 +65,16 @@ __m256 exponential (__m256 x)
     x = _mm256_sub_ps (x, _mm256_mul_ps (whole, constant (0.693359375f)));
     x = _mm256_sub_ps (x, _mm256_mul_ps (whole, constant (-2.12194440e-4f)));
 
-    static constexpr float polynomial[] = {1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f,
-                                           1.6666665459e-1f, 5.0000001201e-1f};
-    auto y = constant (1.9875691500e-4f);
-    for (const auto c : polynomial)
-        y = _mm256_add_ps (_mm256_mul_ps (y, x), constant (c));
+    const auto x2 = _mm256_mul_ps (x, x);
+    const auto y = _mm256_add_ps (
+        _mm256_add_ps (linear (5.0000001201e-1f, 1.6666665459e-1f, x),
+                       _mm256_mul_ps (linear (4.1665795894e-2f, 8.3334519073e-3f, x), x2)),
+        _mm256_mul_ps (linear (1.3981999507e-3f, 1.9875691500e-4f, x), _mm256_mul_ps (x2, x2)));
 
-    y = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (y, _mm256_mul_ps (x, x)), x), constant (1.0f));
+    const auto value = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (y, x2), x), constant (1.0f));
     const auto scale =
         _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_cvttps_epi32 (whole), _mm256_set1_epi32 (127)), 23);
-    return _mm256_mul_ps (y, _mm256_castsi256_ps (scale));
+    return _mm256_mul_ps (value, _mm256_castsi256_ps (scale));
 }
 
 __m256 byLane (const double* perBand, double offset = 0.0)
@@ -87,7 +96,7 @@ void dynamicsAvx2 (const GainCurve& curve, BandEnvelope* envelopes, float* const
     const auto floor = byLane (curve.floorThresholdDb);
     const auto floorSlope = byLane (curve.floorRatio, -1.0);
     const auto target = byLane (curve.bandGainDb);
-    const auto rampWidth = _mm256_sub_ps (lower, upper);
+    const auto rampScale = _mm256_div_ps (constant (1.0f), _mm256_sub_ps (lower, upper));
 
     const auto silentDb = constant (-100.0f);
     const auto decibelsToExponent = constant (0.05f * 2.302585092994046f); // 10^(d/20) = e^(d ln10 / 20)
@@ -137,7 +146,7 @@ void dynamicsAvx2 (const GainCurve& curve, BandEnvelope* envelopes, float* const
         // Every region's gain in dB, then the region the level is in.
         const auto belowFloor =
             _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (levelDb, floor), floorSlope), target);
-        const auto onRamp = _mm256_mul_ps (_mm256_div_ps (_mm256_sub_ps (levelDb, upper), rampWidth), target);
+        const auto onRamp = _mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (levelDb, upper), rampScale), target);
         auto gainDb = _mm256_blendv_ps (onRamp, target, _mm256_cmp_ps (levelDb, lower, _CMP_LE_OQ));
         gainDb = _mm256_blendv_ps (gainDb, belowFloor, _mm256_cmp_ps (levelDb, floor, _CMP_LE_OQ));
 
