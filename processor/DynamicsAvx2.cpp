@@ -77,30 +77,52 @@ __m256 exponential (__m256 x)
     return _mm256_mul_ps (value, _mm256_castsi256_ps (scale));
 }
 
-__m256 byLane (const double* perBand, double offset = 0.0)
+// The gain curve of one band, for eight consecutive detected levels at once.
+struct BandCurve
 {
-    alignas (32) float values[lanes];
-    for (int lane = 0; lane < lanes; ++lane)
-        values[lane] = (float) (perBand[lane % numBands] + offset);
-    return _mm256_load_ps (values);
-}
+    BandCurve (const GainCurve& curve, int band)
+        : upper (constant ((float) curve.upperThresholdDb[band])),
+          lower (constant ((float) curve.lowerThresholdDb[band])),
+          floor (constant ((float) curve.floorThresholdDb[band])),
+          floorSlope (constant ((float) (curve.floorRatio[band] - 1.0))),
+          target (constant ((float) curve.bandGainDb[band])),
+          rampScale (constant ((float) (1.0 / (curve.lowerThresholdDb[band] - curve.upperThresholdDb[band]))))
+    {
+    }
+
+    // Linear gains for detected levels (linear, single precision), never detecting below -100 dBFS.
+    __m256 gains (__m256 detected) const
+    {
+        const auto silentDb = constant (-100.0f);
+        const auto audible = _mm256_cmp_ps (detected, _mm256_setzero_ps(), _CMP_GT_OQ);
+        const auto positive = _mm256_blendv_ps (constant (1.0f), detected, audible);
+        auto levelDb = _mm256_mul_ps (logarithm (positive), constant (8.685889638065037f)); // 20 / ln 10
+        levelDb = _mm256_max_ps (_mm256_blendv_ps (silentDb, levelDb, audible), silentDb);
+
+        // Every region's gain in dB, then the region the level is in.
+        const auto belowFloor =
+            _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (levelDb, floor), floorSlope), target);
+        const auto onRamp = _mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (levelDb, upper), rampScale), target);
+        auto gainDb = _mm256_blendv_ps (onRamp, target, _mm256_cmp_ps (levelDb, lower, _CMP_LE_OQ));
+        gainDb = _mm256_blendv_ps (gainDb, belowFloor, _mm256_cmp_ps (levelDb, floor, _CMP_LE_OQ));
+
+        // 10^(d/20) = e^(d ln 10 / 20); nothing at or below -100 dB; exactly 1 from the upper threshold.
+        auto gain = exponential (_mm256_mul_ps (gainDb, constant (0.05f * 2.302585092994046f)));
+        gain = _mm256_and_ps (gain, _mm256_cmp_ps (gainDb, silentDb, _CMP_GT_OQ));
+        return _mm256_blendv_ps (gain, constant (1.0f), _mm256_cmp_ps (levelDb, upper, _CMP_GE_OQ));
+    }
+
+    __m256 upper, lower, floor, floorSlope, target, rampScale;
+};
+
+// Runs of this many samples: the followers first, then the gains, from a small table on the stack.
+constexpr int chunk = 64;
 } // namespace
 
 void dynamicsAvx2 (const GainCurve& curve, BandEnvelope* envelopes, float* const* bands, int numChannels,
                    int numSamples)
 {
     const auto usedLanes = numChannels * numBands;
-
-    const auto upper = byLane (curve.upperThresholdDb);
-    const auto lower = byLane (curve.lowerThresholdDb);
-    const auto floor = byLane (curve.floorThresholdDb);
-    const auto floorSlope = byLane (curve.floorRatio, -1.0);
-    const auto target = byLane (curve.bandGainDb);
-    const auto rampScale = _mm256_div_ps (constant (1.0f), _mm256_sub_ps (lower, upper));
-
-    const auto silentDb = constant (-100.0f);
-    const auto decibelsToExponent = constant (0.05f * 2.302585092994046f); // 10^(d/20) = e^(d ln10 / 20)
-    const auto lnToDecibels = constant (8.685889638065037f);               // 20 / ln 10
     const auto signBit = constant (-0.0f);
 
     alignas (32) double level[lanes], attack[lanes], release[lanes];
@@ -116,47 +138,69 @@ void dynamicsAvx2 (const GainCurve& curve, BandEnvelope* envelopes, float* const
     const __m256d attacks[2] = {_mm256_load_pd (attack), _mm256_load_pd (attack + 4)};
     const __m256d releases[2] = {_mm256_load_pd (release), _mm256_load_pd (release + 4)};
 
-    for (int i = 0; i < numSamples; ++i)
+    alignas (32) float detected[lanes][chunk + 8];
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        alignas (32) float samples[lanes]{};
-        for (int lane = 0; lane < usedLanes; ++lane)
-            samples[lane] = bands[lane][i];
+        const auto length = numSamples - start < chunk ? numSamples - start : chunk;
 
-        const auto input = _mm256_load_ps (samples);
-        const auto magnitude = _mm256_andnot_ps (signBit, input);
-        const __m256d magnitudes[2] = {_mm256_cvtps_pd (_mm256_castps256_ps128 (magnitude)),
-                                       _mm256_cvtps_pd (_mm256_extractf128_ps (magnitude, 1))};
-
-        // Follow: toward a higher peak at the attack speed, otherwise at the release speed.
-        for (int half = 0; half < 2; ++half)
+        // The followers, the only recurrence: all eight advance together, sample by sample, in double.
+        for (int i = 0; i < length; ++i)
         {
-            const auto rising = _mm256_cmp_pd (magnitudes[half], levels[half], _CMP_GT_OQ);
-            const auto coefficient = _mm256_blendv_pd (releases[half], attacks[half], rising);
-            levels[half] = _mm256_add_pd (
-                levels[half], _mm256_mul_pd (_mm256_sub_pd (magnitudes[half], levels[half]), coefficient));
+            alignas (32) float samples[lanes]{};
+            for (int lane = 0; lane < usedLanes; ++lane)
+                samples[lane] = bands[lane][start + i];
+
+            const auto magnitude = _mm256_andnot_ps (signBit, _mm256_load_ps (samples));
+            const __m256d magnitudes[2] = {_mm256_cvtps_pd (_mm256_castps256_ps128 (magnitude)),
+                                           _mm256_cvtps_pd (_mm256_extractf128_ps (magnitude, 1))};
+
+            // Toward a higher peak at the attack speed, otherwise at the release speed.
+            for (int half = 0; half < 2; ++half)
+            {
+                const auto rising = _mm256_cmp_pd (magnitudes[half], levels[half], _CMP_GT_OQ);
+                const auto coefficient = _mm256_blendv_pd (releases[half], attacks[half], rising);
+                levels[half] = _mm256_add_pd (
+                    levels[half],
+                    _mm256_mul_pd (_mm256_sub_pd (magnitudes[half], levels[half]), coefficient));
+            }
+
+            alignas (32) float levelsNow[lanes];
+            _mm256_store_ps (levelsNow,
+                             _mm256_set_m128 (_mm256_cvtpd_ps (levels[1]), _mm256_cvtpd_ps (levels[0])));
+            for (int lane = 0; lane < usedLanes; ++lane)
+                detected[lane][i] = levelsNow[lane];
         }
 
-        // Detect in single precision, never below -100 dBFS.
-        const auto detected = _mm256_set_m128 (_mm256_cvtpd_ps (levels[1]), _mm256_cvtpd_ps (levels[0]));
-        const auto audible = _mm256_cmp_ps (detected, _mm256_setzero_ps(), _CMP_GT_OQ);
-        const auto positive = _mm256_blendv_ps (constant (1.0f), detected, audible);
-        auto levelDb = _mm256_mul_ps (logarithm (positive), lnToDecibels);
-        levelDb = _mm256_max_ps (_mm256_blendv_ps (silentDb, levelDb, audible), silentDb);
-
-        // Every region's gain in dB, then the region the level is in.
-        const auto belowFloor =
-            _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (levelDb, floor), floorSlope), target);
-        const auto onRamp = _mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (levelDb, upper), rampScale), target);
-        auto gainDb = _mm256_blendv_ps (onRamp, target, _mm256_cmp_ps (levelDb, lower, _CMP_LE_OQ));
-        gainDb = _mm256_blendv_ps (gainDb, belowFloor, _mm256_cmp_ps (levelDb, floor, _CMP_LE_OQ));
-
-        auto gain = exponential (_mm256_mul_ps (gainDb, decibelsToExponent));
-        gain = _mm256_and_ps (gain, _mm256_cmp_ps (gainDb, silentDb, _CMP_GT_OQ));
-        gain = _mm256_blendv_ps (gain, constant (1.0f), _mm256_cmp_ps (levelDb, upper, _CMP_GE_OQ));
-
-        _mm256_store_ps (samples, _mm256_mul_ps (input, gain));
+        // The last vector of a short run reads past it: quiet padding, never used.
         for (int lane = 0; lane < usedLanes; ++lane)
-            bands[lane][i] = samples[lane];
+            for (int i = length; i < chunk + 8; ++i)
+                detected[lane][i] = 0.0f;
+
+        // The gains: each band's samples eight at a time, independent of each other.
+        for (int lane = 0; lane < usedLanes; ++lane)
+        {
+            const BandCurve bandCurve (curve, lane % numBands);
+            auto* samples = bands[lane] + start;
+            int i = 0;
+
+            for (; i + 8 <= length; i += 8)
+            {
+                const auto gain = bandCurve.gains (_mm256_load_ps (detected[lane] + i));
+                _mm256_storeu_ps (samples + i, _mm256_mul_ps (_mm256_loadu_ps (samples + i), gain));
+            }
+
+            if (i < length)
+            {
+                alignas (32) float tail[8]{};
+                for (int k = 0; k < length - i; ++k)
+                    tail[k] = samples[i + k];
+                const auto gain = bandCurve.gains (_mm256_load_ps (detected[lane] + i));
+                _mm256_store_ps (tail, _mm256_mul_ps (_mm256_load_ps (tail), gain));
+                for (int k = 0; k < length - i; ++k)
+                    samples[i + k] = tail[k];
+            }
+        }
     }
 
     _mm256_store_pd (level, levels[0]);
