@@ -2,6 +2,7 @@
 // section for all four branch streams, another for all eight band streams. The float operations are
 // those of the straightforward kernel, in the same order and without fused multiply-adds, so the bands
 // come out bit for bit the same.
+#include "Avx2Transpose.h"
 #include "Kernels.h"
 
 #include <immintrin.h>
@@ -94,21 +95,37 @@ void splitAvx2 (BranchStage& branches, BandStage& bandFilters, const float* cons
     const auto* right = numChannels > 1 ? inputs[1] : nullptr;
     const auto usedBandLanes = numChannels * numBands;
 
-    for (int i = 0; i < numSamples; ++i)
+    // One sample: lanes left lower, left upper, right lower, right upper, then each branch output feeds
+    // its two bands (lanes by channel, then band). A mono block runs silence on the right lanes, whose
+    // memories are then left as they were.
+    const auto step = [&] (int i)
     {
-        // Lanes: left lower, left upper, right lower, right upper. A mono block runs silence on the right
-        // lanes, whose memories are then left as they were.
         const auto l = left[i];
         const auto r = right != nullptr ? right[i] : 0.0f;
         const auto split = branch.run (_mm_setr_ps (l, l, r, r));
-
-        // Each branch output feeds its two bands: lanes by channel, then band.
         const auto leftBranches = _mm_shuffle_ps (split, split, _MM_SHUFFLE (1, 1, 0, 0));
         const auto rightBranches = _mm_shuffle_ps (split, split, _MM_SHUFFLE (3, 3, 2, 2));
-        const auto out = band.run (_mm256_set_m128 (rightBranches, leftBranches));
+        return band.run (_mm256_set_m128 (rightBranches, leftBranches));
+    };
 
+    // Eight samples at a time, turned from sample-by-lane into lane-by-sample for the band buffers.
+    alignas (32) float unused[8];
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        __m256 rows[8];
+        for (int k = 0; k < 8; ++k)
+            rows[k] = step (i + k);
+
+        transpose (rows);
+        for (int lane = 0; lane < BandStage::lanes; ++lane)
+            _mm256_storeu_ps (lane < usedBandLanes ? bands[lane] + i : unused, rows[lane]);
+    }
+
+    for (; i < numSamples; ++i)
+    {
         alignas (32) float samples[BandStage::lanes];
-        _mm256_store_ps (samples, out);
+        _mm256_store_ps (samples, step (i));
         for (int lane = 0; lane < usedBandLanes; ++lane)
             bands[lane][i] = samples[lane];
     }
