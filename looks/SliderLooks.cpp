@@ -26,6 +26,19 @@ juce::Colour colour (const juce::String& text)
     return juce::Colour::fromString (text);
 }
 
+struct KnobPlacement
+{
+    float cx, cy, angle;
+};
+
+// The centre of the rotary area and the pointer's angle for the slider's position.
+KnobPlacement placeKnob (int x, int y, int width, int height, float sliderPos, float startAngle,
+                         float endAngle)
+{
+    return {(float) x + (float) width * 0.5f, (float) y + (float) height * 0.5f,
+            startAngle + sliderPos * (endAngle - startAngle)};
+}
+
 // Disc, ring and pointer of a knob centred at (cx, cy), the pointer at `angle` (0 = straight up).
 void drawKnob (juce::Graphics& g, float cx, float cy, float angle, KnobSize size, float opacity)
 {
@@ -70,10 +83,7 @@ void GiantSliderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, 
                                                float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
                                                juce::Slider& slider)
 {
-    const auto cx = (float) x + (float) width * 0.5f;
-    const auto cy = (float) y + (float) height * 0.5f;
-    const auto angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
-
+    const auto [cx, cy, angle] = placeKnob (x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle);
     drawKnob (g, cx, cy, angle, giantKnob, 1.0f);
 
     const juce::PathStrokeType stroke (arcThickness, juce::PathStrokeType::curved,
@@ -97,10 +107,7 @@ void TinySliderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
                                               float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
                                               juce::Slider& slider)
 {
-    const auto cx = (float) x + (float) width * 0.5f;
-    const auto cy = (float) y + (float) height * 0.5f;
-    const auto angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
-
+    const auto [cx, cy, angle] = placeKnob (x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle);
     drawKnob (g, cx, cy, angle, tinyKnob, slider.isEnabled() ? 1.0f : disabledTinyOpacity);
 }
 
