@@ -2,6 +2,7 @@
 // followers (one per channel and band) advance together in double precision, and the gain curve is
 // evaluated for all eight with vector logarithm and exponential, branch-free: every region is computed
 // and the right one selected. It stays within 1e-5 of the straightforward kernel.
+#include "Avx2Transpose.h"
 #include "Kernels.h"
 
 #include <immintrin.h>
@@ -145,13 +146,9 @@ void dynamicsAvx2 (const GainCurve& curve, BandEnvelope* envelopes, float* const
         const auto length = numSamples - start < chunk ? numSamples - start : chunk;
 
         // The followers, the only recurrence: all eight advance together, sample by sample, in double.
-        for (int i = 0; i < length; ++i)
+        const auto follow = [&] (__m256 input)
         {
-            alignas (32) float samples[lanes]{};
-            for (int lane = 0; lane < usedLanes; ++lane)
-                samples[lane] = bands[lane][start + i];
-
-            const auto magnitude = _mm256_andnot_ps (signBit, _mm256_load_ps (samples));
+            const auto magnitude = _mm256_andnot_ps (signBit, input);
             const __m256d magnitudes[2] = {_mm256_cvtps_pd (_mm256_castps256_ps128 (magnitude)),
                                            _mm256_cvtps_pd (_mm256_extractf128_ps (magnitude, 1))};
 
@@ -165,9 +162,35 @@ void dynamicsAvx2 (const GainCurve& curve, BandEnvelope* envelopes, float* const
                     _mm256_mul_pd (_mm256_sub_pd (magnitudes[half], levels[half]), coefficient));
             }
 
+            return _mm256_set_m128 (_mm256_cvtpd_ps (levels[1]), _mm256_cvtpd_ps (levels[0]));
+        };
+
+        // Eight samples at a time, turned from lane-by-sample into sample-by-lane and back.
+        alignas (32) static constexpr float silence[8]{};
+        int i = 0;
+        for (; i + 8 <= length; i += 8)
+        {
+            __m256 rows[8];
+            for (int lane = 0; lane < lanes; ++lane)
+                rows[lane] = _mm256_loadu_ps (lane < usedLanes ? bands[lane] + start + i : silence);
+
+            transpose (rows);
+            for (auto& row : rows)
+                row = follow (row);
+            transpose (rows);
+
+            for (int lane = 0; lane < lanes; ++lane)
+                _mm256_store_ps (detected[lane] + i, rows[lane]);
+        }
+
+        for (; i < length; ++i)
+        {
+            alignas (32) float samples[lanes]{};
+            for (int lane = 0; lane < usedLanes; ++lane)
+                samples[lane] = bands[lane][start + i];
+
             alignas (32) float levelsNow[lanes];
-            _mm256_store_ps (levelsNow,
-                             _mm256_set_m128 (_mm256_cvtpd_ps (levels[1]), _mm256_cvtpd_ps (levels[0])));
+            _mm256_store_ps (levelsNow, follow (_mm256_load_ps (samples)));
             for (int lane = 0; lane < usedLanes; ++lane)
                 detected[lane][i] = levelsNow[lane];
         }
