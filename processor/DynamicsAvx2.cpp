@@ -27,7 +27,7 @@ __m256 linear (float a, float b, __m256 x)
 // Natural logarithm of positive normal floats: a minimax polynomial on the reduced mantissa, within a
 // few units in the last place. The polynomials are evaluated in Estrin's form: short dependency chains,
 // so that consecutive samples overlap in the processor.
-__m256 logarithm (__m256 x)
+[[gnu::always_inline]] inline __m256 logarithm (__m256 x)
 {
     const auto bits = _mm256_castps_si256 (x);
     auto exponent =
@@ -59,7 +59,7 @@ __m256 logarithm (__m256 x)
 
 // e raised to x for x within about ±80: a polynomial on the reduced argument and an exponent built in
 // the bits; exactly 1 at 0.
-__m256 exponential (__m256 x)
+[[gnu::always_inline]] inline __m256 exponential (__m256 x)
 {
     const auto whole =
         _mm256_floor_ps (_mm256_add_ps (_mm256_mul_ps (x, constant (1.44269504088896341f)), constant (0.5f)));
