@@ -1,0 +1,441 @@
+// Side-by-side cost of the built Corvalis and the open multiband compressors Debian ships, each hosted the
+// way a DAW hosts it, on the same music-like signal. Run on demand; it asserts nothing.
+#include "DemoSignal.h"
+#include "PluginHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSizes[] = {32, 512};
+
+// A parameter set by the name the plug-in gives it. Numbers go through the plug-in's own text mapping
+// (hosting::setPlainValue); enumerations are set by their label, because an LV2 host maps an enumeration's
+// text by label only and would fall back to the default for a number.
+struct Setting
+{
+    const char* name;
+    float plain = 0.0f;
+    const char* label = nullptr;
+};
+
+struct Contender
+{
+    const char* title;
+    const char* package; // empty for the plug-in built here
+    const char* bundleName;
+    const char* uri; // empty for a VST3
+    std::vector<Setting> settings;
+};
+
+std::vector<Contender> contenders()
+{
+    return {
+        // 6 dB toward compression, as in the processBlock benchmark; the other controls at their defaults.
+        {"Corvalis (VST3)", "", "", "", {{"Effect", 6.0f}}},
+        // All four bands compressing (Bypass 1..4 are the ports bypass0..3, on by default), fourth-order
+        // Linkwitz-Riley (mode 0), Corvalis's splits.
+        {"Calf Multiband Compressor",
+         "calf-plugins",
+         "calf.lv2",
+         "http://calf.sourceforge.net/plugins/MultibandCompressor",
+         {{"Bypass 1", 0.0f},
+          {"Bypass 2", 0.0f},
+          {"Bypass 3", 0.0f},
+          {"Bypass 4", 0.0f},
+          {"Filter Mode", 0.0f, "LR4"},
+          {"Split 1/2", 150.0f},
+          {"Split 2/3", 1500.0f},
+          {"Split 3/4", 6500.0f}}},
+        // Classic mode, four bands: a band starts at each enabled split, so only 2, 4 and 6 are on, moved to
+        // Corvalis's frequencies. All eight band modes are set to upward, which covers the four in use
+        // whatever numbers they carry. The spectrum graphs only feed the window; left on, they would charge
+        // the peer for analysis no audio needs.
+        {"LSP Multiband Compressor Stereo",
+         "lsp-plugins-lv2",
+         "lsp-plugins.lv2",
+         "http://lsp-plug.in/plugins/lv2/mb_compressor_stereo",
+         {{"Compressor mode", 0.0f, "Classic"},   {"Compression band enable 1", 0.0f},
+          {"Compression band enable 2", 1.0f},    {"Split frequency 2", 150.0f},
+          {"Compression band enable 3", 0.0f},    {"Compression band enable 4", 1.0f},
+          {"Split frequency 4", 1500.0f},         {"Compression band enable 5", 0.0f},
+          {"Compression band enable 6", 1.0f},    {"Split frequency 6", 6500.0f},
+          {"Compression band enable 7", 0.0f},    {"Compression mode 0", 0.0f, "Up"},
+          {"Compression mode 1", 0.0f, "Up"},     {"Compression mode 2", 0.0f, "Up"},
+          {"Compression mode 3", 0.0f, "Up"},     {"Compression mode 4", 0.0f, "Up"},
+          {"Compression mode 5", 0.0f, "Up"},     {"Compression mode 6", 0.0f, "Up"},
+          {"Compression mode 7", 0.0f, "Up"},     {"Input FFT graph enable Left", 0.0f},
+          {"Input FFT graph enable Right", 0.0f}, {"Output FFT graph enable Left", 0.0f},
+          {"Output FFT graph enable Right", 0.0f}}},
+        // Its three bands switched on (they start off); its two splits moved to Corvalis's lower two.
+        {"ZaMultiCompX2",
+         "zam-plugins",
+         "ZaMultiCompX2.lv2",
+         "urn:zamaudio:ZaMultiCompX2",
+         {{"ZamComp 1 ON", 1.0f},
+          {"ZamComp 2 ON", 1.0f},
+          {"ZamComp 3 ON", 1.0f},
+          {"Crossover freq 1", 150.0f},
+          {"Crossover freq 2", 1500.0f}}},
+    };
+}
+
+// A bundle in a folder of LV2_PATH, which JUCE's LV2 host does not read.
+std::optional<juce::File> findLv2BundleElsewhere (const juce::String& bundleName)
+{
+    juce::StringArray folders;
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}), ":", "");
+
+    for (const auto& folder : folders)
+    {
+        if (!juce::File::isAbsolutePath (folder))
+            continue;
+
+        const auto bundle = juce::File (folder).getChildFile (bundleName);
+        if (bundle.isDirectory())
+            return bundle;
+    }
+
+    return std::nullopt;
+}
+
+hosting::LoadedPlugin load (const Contender& contender, int blockSize)
+{
+    if (juce::String (contender.uri).isEmpty())
+        return hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), sampleRate, blockSize);
+
+    // Debian installs into a folder JUCE's LV2 host scans anyway (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2).
+    // Found there it is created directly: hosting::loadLv2 would scan the folder again, and lilv would warn
+    // about every plug-in in it being loaded twice.
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, contender.uri);
+
+    if (!types.isEmpty())
+    {
+        hosting::LoadedPlugin loaded;
+        loaded.instance =
+            format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loaded.error);
+        if (loaded.instance == nullptr && loaded.error.isEmpty())
+            loaded.error = "it could not be created";
+        return loaded;
+    }
+
+    if (const auto bundle = findLv2BundleElsewhere (contender.bundleName))
+        return hosting::loadLv2 (*bundle, contender.uri, sampleRate, blockSize);
+
+    return {nullptr, juce::String ("not installed (apt-get install ") + contender.package + ")"};
+}
+
+// Applies the contender's settings and prepares the plug-in; returns a description of any that failed.
+// Not hosting::prepareWithParameters: JUCE's LV2 host rebuilds the instance in prepareToPlay from the
+// values its ports hold, and a value set before that reaches the ports only with a run, so it would be
+// lost. Here the values are set on a prepared instance and one silent block carries them into the ports
+// (or, for a VST3, into the processor), where every later prepareToPlay keeps them.
+juce::String prepare (juce::AudioPluginInstance& plugin, const Contender& contender, int blockSize)
+{
+    plugin.prepareToPlay (sampleRate, blockSize);
+    juce::StringArray problems;
+
+    for (const auto& setting : contender.settings)
+    {
+        auto* parameter = hosting::findParameter (plugin, setting.name);
+        if (parameter == nullptr)
+            problems.add (juce::String ("no parameter ") + setting.name);
+        else if (setting.label == nullptr)
+            hosting::setPlainValue (*parameter, setting.plain);
+        else if (!parameter->getAllValueStrings().contains (setting.label))
+            problems.add (juce::String (setting.name) + " has no choice " + setting.label);
+        else
+            parameter->setValueNotifyingHost (parameter->getValueForText (setting.label));
+    }
+
+    juce::AudioBuffer<float> silence (
+        std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    return problems.joinIntoString ("; ");
+}
+
+// The settings as the plug-in reports them back, wrapped under the title; shows that they took.
+void printSettings (juce::AudioPluginInstance& plugin, const Contender& contender)
+{
+    constexpr int indent = 33, width = 110;
+    std::printf ("%-*s", indent, contender.title);
+
+    int column = indent;
+    const char* separator = "";
+    for (const auto& setting : contender.settings)
+    {
+        const auto* parameter = hosting::findParameter (plugin, setting.name);
+        const auto text = juce::String (setting.name) + " = " +
+                          (parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String ("?"));
+        if (column > indent && column + 2 + text.length() > width)
+        {
+            std::printf (",\n%*s", indent, "");
+            column = indent;
+            separator = "";
+        }
+        std::printf ("%s%s", separator, text.toRawUTF8());
+        column += (int) std::strlen (separator) + text.length();
+        separator = ", ";
+    }
+    std::printf ("\n");
+}
+
+void listParameters (juce::AudioPluginInstance& plugin)
+{
+    std::printf ("  %d in, %d out\n", plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+
+    for (auto* parameter : plugin.getParameters())
+    {
+        const auto choices = parameter->getAllValueStrings();
+        std::printf ("  %3d  %-32s = %-12s%s%s\n", parameter->getParameterIndex(),
+                     parameter->getName (1024).toRawUTF8(), parameter->getCurrentValueAsText().toRawUTF8(),
+                     choices.isEmpty() ? "" : "  choices: ", choices.joinIntoString (" | ").toRawUTF8());
+    }
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
+}
+
+// One contender at one block size: the loaded instance and the time of every round.
+struct Run
+{
+    const Contender* contender;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::vector<double> nsPerFrame;
+};
+
+// Renders the whole signal once in place and returns the processing thread's CPU time per frame. The
+// input is copied and the plug-in prepared before the clock starts, so only processBlock is timed.
+double renderOnce (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& signal,
+                   juce::AudioBuffer<float>& work, int blockSize)
+{
+    plugin.prepareToPlay (sampleRate, blockSize);
+    work.clear();
+    for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+        work.copyFrom (channel, 0, signal, channel, 0, signal.getNumSamples());
+
+    const auto numFrames = signal.getNumSamples();
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+
+    // A DAW's audio thread flushes denormals; without that, plug-ins that rely on it would be charged
+    // for slow arithmetic in quiet tails.
+    const juce::ScopedNoDenormals noDenormals;
+    const auto start = threadCpuSeconds();
+
+    for (int position = 0; position < numFrames; position += blockSize)
+    {
+        // Referring to the work buffer needs no allocation for a few channels.
+        block.setDataToReferTo (work.getArrayOfWritePointers(), work.getNumChannels(), position,
+                                std::min (blockSize, numFrames - position));
+        midi.clear();
+        plugin.processBlock (block, midi);
+    }
+
+    const auto seconds = threadCpuSeconds() - start;
+    return seconds * 1e9 / (double) numFrames;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        if (!std::all_of (samples, samples + buffer.getNumSamples(),
+                          [] (float x) { return std::isfinite (x); }))
+            return false;
+    }
+    return true;
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+int list()
+{
+    for (const auto& contender : contenders())
+    {
+        std::printf ("%s%s%s\n", contender.title, *contender.uri != 0 ? "  " : "", contender.uri);
+        auto loaded = load (contender, 512);
+        if (loaded.instance == nullptr)
+            std::printf ("  could not be loaded: %s\n", loaded.error.toRawUTF8());
+        else
+            listParameters (*loaded.instance);
+        std::printf ("\n");
+    }
+    return 0;
+}
+
+int benchmark (int rounds, double seconds)
+{
+    const auto signal = makeDemoSignal (sampleRate, seconds);
+    const auto all = contenders();
+
+    std::printf ("%d rounds of %g s of stereo %.0f kHz demo signal per plug-in and block size; processing "
+                 "thread CPU time, median of the rounds.\n\n",
+                 rounds, seconds, sampleRate / 1000.0);
+
+    struct Row
+    {
+        const Contender* contender;
+        int blockSize;
+        double median, fastest, slowest;
+    };
+    std::vector<Row> rows;
+    bool describedSettings = false;
+
+    for (const auto blockSize : blockSizes)
+    {
+        std::vector<Run> runs;
+        int maxChannels = signal.getNumChannels();
+
+        for (const auto& contender : all)
+        {
+            auto loaded = load (contender, blockSize);
+            if (loaded.instance == nullptr)
+            {
+                std::printf ("skipped %s at block %d: %s\n", contender.title, blockSize,
+                             loaded.error.toRawUTF8());
+                continue;
+            }
+
+            auto& plugin = *loaded.instance;
+            if (plugin.getTotalNumInputChannels() < 2 || plugin.getTotalNumOutputChannels() < 2)
+            {
+                std::printf ("skipped %s at block %d: not stereo (%d in, %d out)\n", contender.title,
+                             blockSize, plugin.getTotalNumInputChannels(),
+                             plugin.getTotalNumOutputChannels());
+                continue;
+            }
+
+            if (const auto problems = prepare (plugin, contender, blockSize); problems.isNotEmpty())
+            {
+                std::printf ("skipped %s at block %d: %s\n", contender.title, blockSize,
+                             problems.toRawUTF8());
+                continue;
+            }
+
+            if (!describedSettings)
+                printSettings (plugin, contender);
+
+            maxChannels = std::max (
+                {maxChannels, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()});
+            runs.push_back ({&contender, std::move (loaded.instance), {}});
+        }
+        describedSettings = true;
+
+        // Channels past the plug-in's own stay silent; the signal is in the first two.
+        juce::AudioBuffer<float> work (maxChannels, signal.getNumSamples());
+
+        // Every round renders each plug-in once, starting with a different one, so that drift in the
+        // machine's speed is spread over all of them.
+        for (int round = 0; round < rounds; ++round)
+        {
+            for (size_t i = 0; i < runs.size(); ++i)
+            {
+                auto& run = runs[(i + (size_t) round) % runs.size()];
+                run.nsPerFrame.push_back (renderOnce (*run.plugin, signal, work, blockSize));
+
+                if (round == rounds - 1 && !allFinite (work))
+                    std::printf ("warning: %s produced non-finite samples at block %d\n",
+                                 run.contender->title, blockSize);
+            }
+        }
+
+        for (const auto& run : runs)
+        {
+            const auto [fastest, slowest] =
+                std::minmax_element (run.nsPerFrame.begin(), run.nsPerFrame.end());
+            rows.push_back ({run.contender, blockSize, median (run.nsPerFrame), *fastest, *slowest});
+        }
+    }
+
+    std::printf ("\n%-32s %6s %10s %18s %14s\n", "plug-in", "block", "ns/frame", "(fastest..slowest)",
+                 "peer/Corvalis");
+
+    const auto* corvalis = &all.front();
+    for (const auto& row : rows)
+    {
+        const auto reference =
+            std::find_if (rows.begin(), rows.end(),
+                          [&] (const Row& other)
+                          { return other.blockSize == row.blockSize && other.contender == corvalis; });
+        const auto ratio = row.contender == corvalis ? juce::String ("-")
+                           : reference == rows.end() ? juce::String ("n/a")
+                                                     : juce::String (row.median / reference->median, 2);
+
+        std::printf ("%-32s %6d %10.1f %8.1f..%-8.1f %14s\n", row.contender->title, row.blockSize, row.median,
+                     row.fastest, row.slowest, ratio.toRawUTF8());
+    }
+
+    return 0;
+}
+
+void printUsage()
+{
+    std::printf ("corvalis_peer_benchmark [--rounds N] [--seconds S] [--list]\n"
+                 "  Renders the same stereo 48 kHz demo signal through the built Corvalis VST3 and the\n"
+                 "  Debian multiband compressors (Calf, LSP, ZaMultiCompX2) at blocks 32 and 512 and\n"
+                 "  prints the processing thread's CPU time per stereo frame.\n"
+                 "  --rounds N    alternating rounds per block size, median taken (default 5)\n"
+                 "  --seconds S   length of the signal (default 60)\n"
+                 "  --list        print every plug-in's hosted parameters and exit\n");
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    int rounds = 5;
+    double seconds = 60.0;
+    bool listOnly = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+        const auto hasValue = i + 1 < argc;
+
+        if (argument == "--list")
+            listOnly = true;
+        else if (argument == "--rounds" && hasValue)
+            rounds = juce::String (argv[++i]).getIntValue();
+        else if (argument == "--seconds" && hasValue)
+            seconds = juce::String (argv[++i]).getDoubleValue();
+        else
+        {
+            printUsage();
+            return argument == "--help" || argument == "-h" ? 0 : 1;
+        }
+    }
+
+    if (rounds < 1 || seconds <= 0.0)
+    {
+        std::fprintf (stderr, "--rounds must be at least 1 and --seconds above 0\n");
+        return 1;
+    }
+
+    return listOnly ? list() : benchmark (rounds, seconds);
+}
