@@ -136,27 +136,33 @@ hosting::LoadedPlugin load (const Contender& contender, int blockSize)
 }
 
 // Applies the contender's settings and prepares the plug-in; returns a description of any that failed.
-// Not hosting::prepareWithParameters: JUCE's LV2 host rebuilds the instance in prepareToPlay from the
-// values its ports hold, and a value set before that reaches the ports only with a run, so it would be
-// lost. Here the values are set on a prepared instance and one silent block carries them into the ports
-// (or, for a VST3, into the processor), where every later prepareToPlay keeps them.
+// Formats take values in differently: a stopped VST3 plug-in through its controller, an LV2 plug-in
+// from its ports, which JUCE's LV2 host rebuilds the instance from in prepareToPlay (a value set before
+// that reaches the ports only with a run). So the values are set before and after the first preparation,
+// and one silent block carries them in, where every later prepareToPlay keeps them.
 juce::String prepare (juce::AudioPluginInstance& plugin, const Contender& contender, int blockSize)
 {
-    plugin.prepareToPlay (sampleRate, blockSize);
     juce::StringArray problems;
-
-    for (const auto& setting : contender.settings)
+    const auto applySettings = [&]
     {
-        auto* parameter = hosting::findParameter (plugin, setting.name);
-        if (parameter == nullptr)
-            problems.add (juce::String ("no parameter ") + setting.name);
-        else if (setting.label == nullptr)
-            hosting::setPlainValue (*parameter, setting.plain);
-        else if (!parameter->getAllValueStrings().contains (setting.label))
-            problems.add (juce::String (setting.name) + " has no choice " + setting.label);
-        else
-            parameter->setValueNotifyingHost (parameter->getValueForText (setting.label));
-    }
+        problems.clear();
+        for (const auto& setting : contender.settings)
+        {
+            auto* parameter = hosting::findParameter (plugin, setting.name);
+            if (parameter == nullptr)
+                problems.add (juce::String ("no parameter ") + setting.name);
+            else if (setting.label == nullptr)
+                hosting::setPlainValue (*parameter, setting.plain);
+            else if (!parameter->getAllValueStrings().contains (setting.label))
+                problems.add (juce::String (setting.name) + " has no choice " + setting.label);
+            else
+                parameter->setValueNotifyingHost (parameter->getValueForText (setting.label));
+        }
+    };
+
+    applySettings();
+    plugin.prepareToPlay (sampleRate, blockSize);
+    applySettings();
 
     juce::AudioBuffer<float> silence (
         std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);

@@ -1,6 +1,7 @@
 // What a DAW sees when it loads the built Corvalis.vst3: identity, parameters, buses and MIDI.
 #include <gtest/gtest.h>
 
+#include "FirstBlockLevel.h"
 #include "PluginHost.h"
 
 namespace
@@ -139,23 +140,5 @@ TEST_F (Vst3Boundary, AcceptsMonoAndStereoButNotMixedLayouts)
 
 TEST_F (Vst3Boundary, PlaysParametersSetBeforePreparingFromTheFirstBlock)
 {
-    // A quiet 500 Hz tone (band 1) at -50 dBFS: Effect +20 with the Natural voicing lifts it by
-    // 18.5 dB once the follower has caught up, within the first block already.
-    hosting::prepareWithParameters (*plugin, {{"Effect", 20.0f}, {"Attack", 1.0f}, {"Release", 9.0f}},
-                                    sampleRate, blockSize);
-
-    const auto amplitude = juce::Decibels::decibelsToGain (-50.0f);
-    juce::AudioBuffer<float> block (2, blockSize);
-    for (int i = 0; i < blockSize; ++i)
-        for (int c = 0; c < 2; ++c)
-            block.setSample (c, i,
-                             amplitude * std::sin (juce::MathConstants<float>::twoPi * 500.0f * (float) i /
-                                                   (float) sampleRate));
-
-    juce::MidiBuffer midi;
-    plugin->processBlock (block, midi);
-
-    const auto outputDb =
-        juce::Decibels::gainToDecibels (block.getMagnitude (0, blockSize / 2, blockSize / 2));
-    EXPECT_NEAR (outputDb, -50.0f + 18.5f, 1.0f);
+    EXPECT_NEAR (firstBlockLevelOfALiftedQuietTone (*plugin, sampleRate, blockSize), -50.0f + 18.5f, 1.0f);
 }

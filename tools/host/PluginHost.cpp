@@ -79,18 +79,26 @@ juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, cons
                                          double sampleRate, int blockSize)
 {
     juce::StringArray missing;
-
-    for (const auto& [name, value] : values)
+    const auto setAll = [&]
     {
-        if (auto* parameter = findParameter (plugin, name))
-            setPlainValue (*parameter, value);
-        else
-            missing.add (name);
-    }
+        missing.clear();
+        for (const auto& [name, value] : values)
+        {
+            if (auto* parameter = findParameter (plugin, name))
+                setPlainValue (*parameter, value);
+            else
+                missing.add (name);
+        }
+    };
 
-    // Hosts deliver parameter changes with the audio; one silent block carries them in (silence leaves
-    // a freshly prepared plug-in as it was), and preparing again makes the plug-in start from them.
+    // Formats take values in differently: a stopped VST3 plug-in through its controller, an LV2 plug-in
+    // from its ports, which preparing rebuilds it from. So the values are set before and after the first
+    // preparation; one silent block carries them in with the audio (silence leaves a freshly prepared
+    // plug-in as it was), and preparing again makes the plug-in start from them.
+    setAll();
     plugin.prepareToPlay (sampleRate, blockSize);
+    setAll();
+
     juce::AudioBuffer<float> silence (
         juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
     silence.clear();
