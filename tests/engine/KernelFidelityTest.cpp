@@ -1,7 +1,7 @@
 // The straightforward band split against the framework's own filters, and the vectorised kernels against
-// the straightforward ones: the band split bit for bit, the whole
-// processor within 1e-5 (-100 dBFS), across settings, rates, block sizes and signals that reach every
-// region of the gain curve, silence and the floor.
+// the straightforward ones: the band split bit for bit, the whole processor within 1e-5 (-100 dBFS),
+// across settings, rates, block sizes and signals that reach every region of the gain curve, silence and
+// the floor.
 #include "EngineTestSupport.h"
 
 #include "processor/CpuFeatures.h"
