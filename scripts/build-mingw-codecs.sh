@@ -99,6 +99,4 @@ rm -rf "$stage/share" "$stage/bin" "$stage/lib/cmake" "$stage/lib/libpng"
 touch "$stage/.complete"
 
 mv -T "$stage" "$prefix" 2>/dev/null || [ -f "$prefix/.complete" ]
-# Builds for other keys are stale (another script, toolchain or compiler).
-find "$cache_root" -maxdepth 1 -name 'mingw-codecs-*' ! -path "$prefix" -exec rm -rf {} +
 echo "$prefix"

@@ -66,14 +66,20 @@ std::optional<PeImage> PeImage::read (const juce::File& path, juce::String& erro
     return image;
 }
 
+bool PeImage::fail (const juce::String& reason)
+{
+    error = reason;
+    return false;
+}
+
 bool PeImage::readHeaders()
 {
     if (at<std::uint16_t> (0) != std::uint16_t (0x5a4d)) // "MZ"
-        return error = "no DOS header", false;
+        return fail ("no DOS header");
 
     const auto peOffset = at<std::uint32_t> (0x3c).value_or (0);
     if (at<std::uint32_t> (peOffset) != std::uint32_t (0x00004550)) // "PE\0\0"
-        return error = "no PE signature", false;
+        return fail ("no PE signature");
 
     const std::size_t coff = peOffset + 4;
     machine = at<std::uint16_t> (coff).value_or (0);
@@ -84,7 +90,7 @@ bool PeImage::readHeaders()
     const std::size_t optional = coff + 20;
     optionalHeaderMagic = at<std::uint16_t> (optional).value_or (0);
     if (optionalHeaderMagic != pe32PlusMagic)
-        return error = "not a 64-bit (PE32+) image", false;
+        return fail ("not a 64-bit (PE32+) image");
 
     const std::size_t sectionTable = optional + optionalSize;
     for (std::size_t i = 0; i < sectionCount; ++i)
@@ -94,7 +100,7 @@ bool PeImage::readHeaders()
                    virtualAddress = at<std::uint32_t> (entry + 12), rawSize = at<std::uint32_t> (entry + 16),
                    rawOffset = at<std::uint32_t> (entry + 20);
         if (!virtualSize || !virtualAddress || !rawSize || !rawOffset)
-            return error = "truncated section table", false;
+            return fail ("truncated section table");
         sections.push_back ({*virtualAddress, *virtualSize, *rawOffset, *rawSize});
     }
 
@@ -244,6 +250,12 @@ std::uint16_t word (const juce::MemoryBlock& data, std::size_t offset)
     return (std::uint16_t) ((std::uint8_t) data[offset] | ((std::uint8_t) data[offset + 1] << 8));
 }
 
+std::optional<VersionNode> failed (juce::String& error, const juce::String& reason)
+{
+    error = reason;
+    return std::nullopt;
+}
+
 std::size_t alignedTo4 (std::size_t offset)
 {
     return (offset + 3) & ~std::size_t (3);
@@ -255,14 +267,14 @@ std::optional<VersionNode> parseNode (const juce::MemoryBlock& data, std::size_t
                                       juce::String& error)
 {
     if (start + 6 > limit)
-        return error = "truncated version block", std::nullopt;
+        return failed (error, "truncated version block");
 
     const std::size_t length = word (data, start), valueLength = word (data, start + 2);
     VersionNode node;
     node.type = word (data, start + 4);
     const auto end = start + length;
     if (length < 6 || end > limit)
-        return error = "a version block overruns its parent", std::nullopt;
+        return failed (error, "a version block overruns its parent");
 
     auto position = start + 6;
     for (; position + 1 < end; position += 2)
@@ -276,7 +288,7 @@ std::optional<VersionNode> parseNode (const juce::MemoryBlock& data, std::size_t
 
     const auto valueBytes = node.type == 1 ? valueLength * 2 : valueLength;
     if (position + valueBytes > end)
-        return error = "the value of \"" + node.key + "\" overruns its block", std::nullopt;
+        return failed (error, "the value of \"" + node.key + "\" overruns its block");
     node.value.append (static_cast<const char*> (data.getData()) + position, valueBytes);
     position = alignedTo4 (position + valueBytes);
 

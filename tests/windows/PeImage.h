@@ -43,6 +43,7 @@ private:
     };
     std::vector<Section> sections;
 
+    bool fail (const juce::String& reason);
     bool readHeaders();
     void readExports (std::uint32_t rva);
     void readImports (std::uint32_t rva);

@@ -170,7 +170,7 @@ TEST_F (WineHost, LoadsTheWindowsModuleWithItsIdentityAndParameters)
     EXPECT_EQ (report["isMidiEffect"], juce::var (false));
 
     EXPECT_EQ (strings (report["parameters"]).joinIntoString (","), "Effect,Attack,Release,Tone,Bypass");
-    EXPECT_EQ (report["bypassIsLast"], juce::var (true)) << "the host's bypass is not the framework's own";
+    EXPECT_EQ (report["bypassIsLast"], juce::var (true)) << "the host's bypass is not the last parameter";
 
     const auto layouts = report["layouts"];
     EXPECT_EQ (layouts["monoToMono"], juce::var (true));
