@@ -11,10 +11,12 @@ namespace kernels
 {
 namespace
 {
-template <typename Vector> struct Ops;
+// Vector operations by width in floats (templates keyed on the vector types lose their alignment).
+template <int width> struct Ops;
 
-template <> struct Ops<__m128>
+template <> struct Ops<4>
 {
+    using Vector = __m128;
     static __m128 load (const float* p) { return _mm_load_ps (p); }
     static void store (float* p, __m128 v) { _mm_store_ps (p, v); }
     static __m128 add (__m128 a, __m128 b) { return _mm_add_ps (a, b); }
@@ -22,8 +24,9 @@ template <> struct Ops<__m128>
     static __m128 mul (__m128 a, __m128 b) { return _mm_mul_ps (a, b); }
 };
 
-template <> struct Ops<__m256>
+template <> struct Ops<8>
 {
+    using Vector = __m256;
     static __m256 load (const float* p) { return _mm256_load_ps (p); }
     static void store (float* p, __m256 v) { _mm256_store_ps (p, v); }
     static __m256 add (__m256 a, __m256 b) { return _mm256_add_ps (a, b); }
@@ -32,9 +35,10 @@ template <> struct Ops<__m256>
 };
 
 // A stage's coefficients and memories in registers for the length of a block.
-template <typename Vector, typename Stage> struct LiveStage
+template <typename Stage> struct LiveStage
 {
-    using O = Ops<Vector>;
+    using O = Ops<Stage::lanes>;
+    using Vector = typename O::Vector;
 
     explicit LiveStage (const Stage& stage)
     {
@@ -88,8 +92,8 @@ template <typename Vector, typename Stage> struct LiveStage
 void splitAvx2 (BranchStage& branches, BandStage& bandFilters, const float* const* inputs, int numChannels,
                 float* const* bands, int numSamples)
 {
-    LiveStage<__m128, BranchStage> branch (branches);
-    LiveStage<__m256, BandStage> band (bandFilters);
+    LiveStage<BranchStage> branch (branches);
+    LiveStage<BandStage> band (bandFilters);
 
     const auto* left = inputs[0];
     const auto* right = numChannels > 1 ? inputs[1] : nullptr;

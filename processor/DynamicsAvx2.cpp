@@ -197,31 +197,31 @@ void dynamicsAvx2 (const GainCurve& curve, BandEnvelope* envelopes, float* const
 
         // The last vector of a short run reads past it: quiet padding, never used.
         for (int lane = 0; lane < usedLanes; ++lane)
-            for (int i = length; i < chunk + 8; ++i)
-                detected[lane][i] = 0.0f;
+            for (int padding = length; padding < chunk + 8; ++padding)
+                detected[lane][padding] = 0.0f;
 
         // The gains: each band's samples eight at a time, independent of each other.
         for (int lane = 0; lane < usedLanes; ++lane)
         {
             const BandCurve bandCurve (curve, lane % numBands);
             auto* samples = bands[lane] + start;
-            int i = 0;
+            int offset = 0;
 
-            for (; i + 8 <= length; i += 8)
+            for (; offset + 8 <= length; offset += 8)
             {
-                const auto gain = bandCurve.gains (_mm256_load_ps (detected[lane] + i));
-                _mm256_storeu_ps (samples + i, _mm256_mul_ps (_mm256_loadu_ps (samples + i), gain));
+                const auto gain = bandCurve.gains (_mm256_load_ps (detected[lane] + offset));
+                _mm256_storeu_ps (samples + offset, _mm256_mul_ps (_mm256_loadu_ps (samples + offset), gain));
             }
 
-            if (i < length)
+            if (offset < length)
             {
                 alignas (32) float tail[8]{};
-                for (int k = 0; k < length - i; ++k)
-                    tail[k] = samples[i + k];
-                const auto gain = bandCurve.gains (_mm256_load_ps (detected[lane] + i));
+                for (int t = 0; t < length - offset; ++t)
+                    tail[t] = samples[offset + t];
+                const auto gain = bandCurve.gains (_mm256_load_ps (detected[lane] + offset));
                 _mm256_store_ps (tail, _mm256_mul_ps (_mm256_load_ps (tail), gain));
-                for (int k = 0; k < length - i; ++k)
-                    samples[i + k] = tail[k];
+                for (int t = 0; t < length - offset; ++t)
+                    samples[offset + t] = tail[t];
             }
         }
     }

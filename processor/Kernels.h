@@ -10,14 +10,16 @@ template <int numSections, int numLanes> struct FilterStage
 {
     static constexpr int sections = numSections;
     static constexpr int lanes = numLanes;
+    static constexpr auto rows = static_cast<unsigned> (numSections),
+                          columns = static_cast<unsigned> (numLanes);
 
-    alignas (32) float b0[numSections][numLanes]{};
-    alignas (32) float b1[numSections][numLanes]{};
-    alignas (32) float b2[numSections][numLanes]{};
-    alignas (32) float a1[numSections][numLanes]{};
-    alignas (32) float a2[numSections][numLanes]{};
-    alignas (32) float v1[numSections][numLanes]{};
-    alignas (32) float v2[numSections][numLanes]{};
+    alignas (32) float b0[rows][columns]{};
+    alignas (32) float b1[rows][columns]{};
+    alignas (32) float b2[rows][columns]{};
+    alignas (32) float a1[rows][columns]{};
+    alignas (32) float a2[rows][columns]{};
+    alignas (32) float v1[rows][columns]{};
+    alignas (32) float v2[rows][columns]{};
 };
 
 namespace kernels
