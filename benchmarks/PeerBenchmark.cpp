@@ -164,12 +164,7 @@ juce::String prepare (juce::AudioPluginInstance& plugin, const Contender& conten
     plugin.prepareToPlay (sampleRate, blockSize);
     applySettings();
 
-    juce::AudioBuffer<float> silence (
-        std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
-    silence.clear();
-    juce::MidiBuffer midi;
-    plugin.processBlock (silence, midi);
-    plugin.prepareToPlay (sampleRate, blockSize);
+    hosting::deliverQueuedParameters (plugin, sampleRate, blockSize);
 
     return problems.joinIntoString ("; ");
 }

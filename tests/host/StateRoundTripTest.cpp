@@ -16,43 +16,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin()
     return std::move (loaded.instance);
 }
 
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input)
-{
-    auto output = input;
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < output.getNumSamples(); start += blockSize)
-    {
-        const auto length = juce::jmin (blockSize, output.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start,
-                                        length);
-        plugin.processBlock (block, midi);
-    }
-
-    return output;
-}
-
-// The plug-in's own block inside a host state saved by JUCE's VST3 host.
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock component;
-    if (const auto xml =
-            juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (const auto* element = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (element->getAllSubText());
-    return component;
-}
-
-// A host state carrying the given plug-in block, as a project would hand it back.
-juce::MemoryBlock hostStateWith (const juce::MemoryBlock& component)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (state, result);
-    return result;
-}
-
 // A project block with non-default controls and memory slots, the third slot active.
 juce::MemoryBlock projectBlock()
 {
@@ -84,10 +47,10 @@ TEST (StateRoundTrip, ARestoredInstancePlaysAndSavesExactlyLikeTheSavedOne)
 
     auto original = loadBuiltPlugin();
     ASSERT_NE (original, nullptr);
-    const auto project = hostStateWith (projectBlock());
+    const auto project = hosting::vst3HostState (projectBlock());
     original->setStateInformation (project.getData(), (int) project.getSize());
     original->prepareToPlay (sampleRate, blockSize);
-    const auto originalOutput = render (*original, input);
+    const auto originalOutput = hosting::renderInBlocks (*original, input, blockSize);
 
     juce::MemoryBlock saved;
     original->getStateInformation (saved);
@@ -99,14 +62,14 @@ TEST (StateRoundTrip, ARestoredInstancePlaysAndSavesExactlyLikeTheSavedOne)
     restored->prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> silence (2, blockSize * 4);
     silence.clear();
-    render (*restored, silence); // leaves the engine at rest
+    hosting::renderInBlocks (*restored, silence, blockSize); // leaves the engine at rest
     restored->setStateInformation (saved.getData(), (int) saved.getSize());
-    const auto restoredOutput = render (*restored, input);
+    const auto restoredOutput = hosting::renderInBlocks (*restored, input, blockSize);
 
     auto defaults = loadBuiltPlugin();
     ASSERT_NE (defaults, nullptr);
     defaults->prepareToPlay (sampleRate, blockSize);
-    const auto defaultOutput = render (*defaults, input);
+    const auto defaultOutput = hosting::renderInBlocks (*defaults, input, blockSize);
 
     auto firstDifference = -1, differsFromDefaults = 0;
     for (int c = 0; c < 2; ++c)
@@ -125,9 +88,9 @@ TEST (StateRoundTrip, ARestoredInstancePlaysAndSavesExactlyLikeTheSavedOne)
 
     juce::MemoryBlock savedAgain;
     restored->getStateInformation (savedAgain);
-    EXPECT_EQ (componentState (savedAgain), componentState (saved));
+    EXPECT_EQ (hosting::vst3PluginBlock (savedAgain), hosting::vst3PluginBlock (saved));
 
-    const auto block = componentState (saved);
+    const auto block = hosting::vst3PluginBlock (saved);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("audioProcessingMemory"), "2");

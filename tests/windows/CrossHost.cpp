@@ -25,40 +25,19 @@ juce::String prepare (juce::AudioPluginInstance& plugin, const Settings& setting
 juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,
                                          const juce::AudioBuffer<float>& input)
 {
-    auto output = input;
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < output.getNumSamples(); start += blockSize)
-    {
-        const auto length = juce::jmin (blockSize, output.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start,
-                                        length);
-        plugin.processBlock (block, midi);
-    }
-
-    return output;
+    return hosting::renderInBlocks (plugin, input, blockSize);
 }
 
 juce::MemoryBlock savePluginBlock (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostState;
     plugin.getStateInformation (hostState);
-
-    juce::MemoryBlock block;
-    if (const auto xml =
-            juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (const auto* component = xml->getChildByName ("IComponent"))
-            block.fromBase64Encoding (component->getAllSubText());
-    return block;
+    return hosting::vst3PluginBlock (hostState);
 }
 
 void restorePluginBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block)
 {
-    // JUCE's VST3 host keeps the component's block as base64 inside its own XML.
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    const auto hostState = hosting::vst3HostState (block);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 } // namespace crosshost

@@ -93,19 +93,58 @@ juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, cons
 
     // Formats take values in differently: a stopped VST3 plug-in through its controller, an LV2 plug-in
     // from its ports, which preparing rebuilds it from. So the values are set before and after the first
-    // preparation; one silent block carries them in with the audio (silence leaves a freshly prepared
-    // plug-in as it was), and preparing again makes the plug-in start from them.
+    // preparation, then delivered.
     setAll();
     plugin.prepareToPlay (sampleRate, blockSize);
     setAll();
 
+    deliverQueuedParameters (plugin, sampleRate, blockSize);
+    return missing;
+}
+
+void deliverQueuedParameters (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
+{
     juce::AudioBuffer<float> silence (
         juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
     silence.clear();
     juce::MidiBuffer midi;
     plugin.processBlock (silence, midi);
     plugin.prepareToPlay (sampleRate, blockSize);
+}
 
-    return missing;
+juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,
+                                         const juce::AudioBuffer<float>& input, int blockSize)
+{
+    auto output = input;
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start,
+                                        length);
+        plugin.processBlock (block, midi);
+    }
+
+    return output;
+}
+
+juce::MemoryBlock vst3PluginBlock (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock block;
+    if (const auto xml =
+            juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (const auto* component = xml->getChildByName ("IComponent"))
+            block.fromBase64Encoding (component->getAllSubText());
+    return block;
+}
+
+juce::MemoryBlock vst3HostState (const juce::MemoryBlock& pluginBlock)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (pluginBlock.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    return hostState;
 }
 } // namespace hosting

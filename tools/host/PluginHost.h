@@ -39,4 +39,17 @@ juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, cons
 
 // Sets a hosted parameter to a plain value (dB, index), mapped into its range by the plug-in itself.
 void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue);
+
+// One silent block carries parameter changes queued for a prepared plug-in in with the audio (silence
+// leaves a freshly prepared plug-in as it was); preparing again makes the plug-in start from them.
+void deliverQueuedParameters (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize);
+
+// Runs the input through the plug-in in consecutive blocks and returns the output.
+juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,
+                                         const juce::AudioBuffer<float>& input, int blockSize);
+
+// JUCE's VST3 host keeps the plug-in's own state block as base64 inside its own XML: the block out of
+// a saved host state, and a host state that carries a block, as a project hands it back.
+juce::MemoryBlock vst3PluginBlock (const juce::MemoryBlock& hostState);
+juce::MemoryBlock vst3HostState (const juce::MemoryBlock& pluginBlock);
 } // namespace hosting
