@@ -90,7 +90,7 @@ void dynamicsStraightforward (const GainCurve& curve, BandEnvelope* envelopes, f
 
 DynamicsKernel fastestDynamics()
 {
-    return cpuHasAvx2() ? &dynamicsAvx2 : &dynamicsStraightforward;
+    return cpuHasAvx2AndFma() ? &dynamicsAvx2 : &dynamicsStraightforward;
 }
 } // namespace kernels
 

@@ -1,11 +1,12 @@
 #pragma once
 
-// Whether this CPU runs the AVX2 kernels; the baseline x86-64 kernels run everywhere else.
-inline bool cpuHasAvx2() noexcept
+// Whether this CPU runs the AVX2 kernels, which also use fused multiply-adds (every AVX2 processor from
+// Intel and AMD has them); the baseline x86-64 kernels run everywhere else.
+inline bool cpuHasAvx2AndFma() noexcept
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
+    return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
 #else
     return false;
 #endif

@@ -153,6 +153,6 @@ void splitStraightforward (BranchStage& branches, BandStage& bandFilters, const 
 
 SplitKernel fastestSplit()
 {
-    return cpuHasAvx2() ? &splitAvx2 : &splitStraightforward;
+    return cpuHasAvx2AndFma() ? &splitAvx2 : &splitStraightforward;
 }
 } // namespace kernels

@@ -1,7 +1,8 @@
-// The band dynamics for CPUs with AVX2 (this file alone is compiled for AVX2). Per sample, the eight
-// followers (one per channel and band) advance together in double precision, and the gain curve is
-// evaluated for all eight with vector logarithm and exponential, branch-free: every region is computed
-// and the right one selected. It stays within 1e-5 of the straightforward kernel.
+// The band dynamics for CPUs with AVX2 and FMA (this file alone is compiled for them). Eight samples at
+// a time are turned from lane-by-sample into sample-by-lane, so that one vector holds one sample of all
+// eight lanes (channel * 4 + band): the followers advance together in double precision, and the gain
+// curve gives the eight gains of that sample in one branch-free evaluation. It stays within 1e-5 of the
+// straightforward kernel.
 #include "Avx2Transpose.h"
 #include "Kernels.h"
 
@@ -13,222 +14,230 @@ namespace
 {
 constexpr int lanes = maxChannels * numBands;
 
+// dB per unit of log2, and its inverse: 20 log10(2) and log2(10) / 20.
+constexpr double decibelsPerOctave = 6.0205999132796239;
+constexpr double octavesPerDecibel = 0.16609640474436813;
+constexpr double silentDb = -100.0;
+
 __m256 constant (float value)
 {
     return _mm256_set1_ps (value);
 }
 
-// a + b x, the building block of the polynomials below.
-__m256 linear (float a, float b, __m256 x)
+// log2 of positive normal floats (+inf gives 128). With x = m 2^e and m in [sqrt(1/2), sqrt(2)),
+// log2(m) = 2 atanh(s) / ln 2 with s = (m - 1) / (m + 1), |s| <= 0.172: five terms of the series leave
+// an error of about 1e-9, below the float rounding of the result.
+[[gnu::always_inline]] inline __m256 log2Of (__m256 x)
 {
-    return _mm256_add_ps (constant (a), _mm256_mul_ps (constant (b), x));
+    const auto offset = _mm256_set1_epi32 (0x3f3504f3); // sqrt(1/2)
+    const auto shifted = _mm256_sub_epi32 (_mm256_castps_si256 (x), offset);
+    const auto exponent = _mm256_cvtepi32_ps (_mm256_srai_epi32 (shifted, 23));
+    const auto m = _mm256_castsi256_ps (
+        _mm256_add_epi32 (_mm256_and_si256 (shifted, _mm256_set1_epi32 (0x007fffff)), offset));
+
+    const auto s = _mm256_div_ps (_mm256_sub_ps (m, constant (1.0f)), _mm256_add_ps (m, constant (1.0f)));
+    const auto z = _mm256_mul_ps (s, s);
+    const auto z2 = _mm256_mul_ps (z, z);
+
+    // 2 / ln 2 times 1, 1/3, 1/5, 1/7, 1/9.
+    const auto low = _mm256_fmadd_ps (constant (0.961796693925976f), z, constant (2.885390081777927f));
+    const auto high = _mm256_fmadd_ps (constant (0.412198583111132f), z, constant (0.577078016355585f));
+    const auto highest = _mm256_fmadd_ps (constant (0.320598897975325f), z2, high);
+    const auto series = _mm256_fmadd_ps (highest, z2, low);
+    return _mm256_fmadd_ps (series, s, exponent);
 }
 
-// Natural logarithm of positive normal floats: a minimax polynomial on the reduced mantissa, within a
-// few units in the last place. The polynomials are evaluated in Estrin's form: short dependency chains,
-// so that consecutive samples overlap in the processor.
-[[gnu::always_inline]] inline __m256 logarithm (__m256 x)
+// 2 raised to y for |y| below 126: the nearest integer goes into the exponent bits, the rest (|f| <= 1/2)
+// through the Taylor series of 2^f up to f^7 (relative error about 3e-9). Exactly 1 at 0.
+[[gnu::always_inline]] inline __m256 exp2Of (__m256 y)
 {
-    const auto bits = _mm256_castps_si256 (x);
-    auto exponent =
-        _mm256_cvtepi32_ps (_mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (126)));
-    auto mantissa = _mm256_castsi256_ps (_mm256_or_si256 (
-        _mm256_and_si256 (bits, _mm256_set1_epi32 (0x007fffff)), _mm256_set1_epi32 (0x3f000000)));
+    const auto whole = _mm256_round_ps (y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const auto f = _mm256_sub_ps (y, whole);
+    const auto f2 = _mm256_mul_ps (f, f);
+    const auto f4 = _mm256_mul_ps (f2, f2);
 
-    // Mantissa into [sqrt(1/2), sqrt(2)) - 1.
-    const auto small = _mm256_cmp_ps (mantissa, constant (0.707106781186547524f), _CMP_LT_OQ);
-    exponent = _mm256_sub_ps (exponent, _mm256_and_ps (small, constant (1.0f)));
-    const auto m = _mm256_add_ps (_mm256_sub_ps (mantissa, constant (1.0f)), _mm256_and_ps (small, mantissa));
+    // (ln 2)^k / k! for k = 0..7.
+    const auto c01 = _mm256_fmadd_ps (constant (0.693147180559945f), f, constant (1.0f));
+    const auto c23 = _mm256_fmadd_ps (constant (0.0555041086648216f), f, constant (0.240226506959101f));
+    const auto c45 = _mm256_fmadd_ps (constant (0.00133335581464284f), f, constant (0.00961812910762848f));
+    const auto c67 = _mm256_fmadd_ps (constant (1.52527338040598e-5f), f, constant (0.000154035303933816f));
+    const auto lower = _mm256_fmadd_ps (c23, f2, c01);
+    const auto upper = _mm256_fmadd_ps (c67, f2, c45);
+    const auto fraction = _mm256_fmadd_ps (upper, f4, lower);
 
-    const auto m2 = _mm256_mul_ps (m, m);
-    const auto m4 = _mm256_mul_ps (m2, m2);
-    const auto m8 = _mm256_mul_ps (m4, m4);
-    const auto lowTerms = _mm256_add_ps (linear (3.3333331174e-1f, -2.4999993993e-1f, m),
-                                         _mm256_mul_ps (linear (2.0000714765e-1f, -1.6668057665e-1f, m), m2));
-    const auto highTerms =
-        _mm256_add_ps (linear (1.4249322787e-1f, -1.2420140846e-1f, m),
-                       _mm256_mul_ps (linear (1.1676998740e-1f, -1.1514610310e-1f, m), m2));
-    auto y = _mm256_add_ps (_mm256_add_ps (lowTerms, _mm256_mul_ps (highTerms, m4)),
-                            _mm256_mul_ps (constant (7.0376836292e-2f), m8));
-
-    y = _mm256_mul_ps (_mm256_mul_ps (y, m), m2);
-    y = _mm256_add_ps (y, _mm256_mul_ps (exponent, constant (-2.12194440e-4f)));
-    y = _mm256_sub_ps (y, _mm256_mul_ps (m2, constant (0.5f)));
-    return _mm256_add_ps (_mm256_add_ps (m, y), _mm256_mul_ps (exponent, constant (0.693359375f)));
-}
-
-// e raised to x for x within about ±80: a polynomial on the reduced argument and an exponent built in
-// the bits; exactly 1 at 0.
-[[gnu::always_inline]] inline __m256 exponential (__m256 x)
-{
-    const auto whole =
-        _mm256_floor_ps (_mm256_add_ps (_mm256_mul_ps (x, constant (1.44269504088896341f)), constant (0.5f)));
-    x = _mm256_sub_ps (x, _mm256_mul_ps (whole, constant (0.693359375f)));
-    x = _mm256_sub_ps (x, _mm256_mul_ps (whole, constant (-2.12194440e-4f)));
-
-    const auto x2 = _mm256_mul_ps (x, x);
-    const auto y = _mm256_add_ps (
-        _mm256_add_ps (linear (5.0000001201e-1f, 1.6666665459e-1f, x),
-                       _mm256_mul_ps (linear (4.1665795894e-2f, 8.3334519073e-3f, x), x2)),
-        _mm256_mul_ps (linear (1.3981999507e-3f, 1.9875691500e-4f, x), _mm256_mul_ps (x2, x2)));
-
-    const auto value = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (y, x2), x), constant (1.0f));
     const auto scale =
-        _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_cvttps_epi32 (whole), _mm256_set1_epi32 (127)), 23);
-    return _mm256_mul_ps (value, _mm256_castsi256_ps (scale));
+        _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_cvtps_epi32 (whole), _mm256_set1_epi32 (127)), 23);
+    return _mm256_mul_ps (fraction, _mm256_castsi256_ps (scale));
 }
 
-// The gain curve of one band, for eight consecutive detected levels at once.
-struct BandCurve
+using PerBand = double[numBands];
+
+// A band's value in both channels' lanes.
+__m256 byLane (const PerBand& values)
 {
-    BandCurve (const GainCurve& curve, int band)
-        : upper (constant ((float) curve.upperThresholdDb[band])),
-          lower (constant ((float) curve.lowerThresholdDb[band])),
-          floor (constant ((float) curve.floorThresholdDb[band])),
-          floorSlope (constant ((float) (curve.floorRatio[band] - 1.0))),
-          target (constant ((float) curve.bandGainDb[band])),
-          rampScale (constant ((float) (1.0 / (curve.lowerThresholdDb[band] - curve.upperThresholdDb[band]))))
+    const auto v = [&] (int band) { return (float) values[band]; };
+    return _mm256_setr_ps (v (0), v (1), v (2), v (3), v (0), v (1), v (2), v (3));
+}
+
+// The gain curve of all eight lanes. Within each region the gain in dB is a straight line in the
+// level in dB, so the linear gain is a power of the detected level: 2^(slope log2(level) + offset),
+// with the offset in octaves. The regions are told apart by comparing the linear level with the
+// linear thresholds.
+struct LaneCurves
+{
+    explicit LaneCurves (const GainCurve& c)
     {
+        PerBand thresholds[3], ramp, rampOffsets, targetOffsets, floorSlopes, floorOffsets;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            thresholds[0][b] = c.upperThresholdDb[b] * octavesPerDecibel;
+            thresholds[1][b] = c.lowerThresholdDb[b] * octavesPerDecibel;
+            thresholds[2][b] = c.floorThresholdDb[b] * octavesPerDecibel;
+
+            ramp[b] = c.bandGainDb[b] / (c.lowerThresholdDb[b] - c.upperThresholdDb[b]);
+            rampOffsets[b] = -c.upperThresholdDb[b] * ramp[b] * octavesPerDecibel;
+            targetOffsets[b] = c.bandGainDb[b] * octavesPerDecibel;
+            floorSlopes[b] = c.floorRatio[b] - 1.0;
+            floorOffsets[b] = (c.bandGainDb[b] - c.floorThresholdDb[b] * floorSlopes[b]) * octavesPerDecibel;
+        }
+
+        upper = exp2Of (byLane (thresholds[0]));
+        lower = exp2Of (byLane (thresholds[1]));
+        floor = exp2Of (byLane (thresholds[2]));
+        rampSlope = byLane (ramp);
+        rampOffset = byLane (rampOffsets);
+        targetOffset = byLane (targetOffsets);
+        floorSlope = byLane (floorSlopes);
+        floorOffset = byLane (floorOffsets);
     }
 
-    // Linear gains for detected levels (linear, single precision), never detecting below -100 dBFS.
+    // Linear gains for eight detected levels (linear, single precision); levels below -100 dBFS, zero
+    // and NaN count as -100 dBFS, and a gain of -100 dB or less is silence.
     __m256 gains (__m256 detected) const
     {
-        const auto silentDb = constant (-100.0f);
-        const auto audible = _mm256_cmp_ps (detected, _mm256_setzero_ps(), _CMP_GT_OQ);
-        const auto positive = _mm256_blendv_ps (constant (1.0f), detected, audible);
-        auto levelDb = _mm256_mul_ps (logarithm (positive), constant (8.685889638065037f)); // 20 / ln 10
-        levelDb = _mm256_max_ps (_mm256_blendv_ps (silentDb, levelDb, audible), silentDb);
+        const auto quietest = constant (1.0e-5f); // -100 dBFS
+        const auto level = _mm256_max_ps (detected, quietest);
 
-        // Every region's gain in dB, then the region the level is in.
-        const auto belowFloor =
-            _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (levelDb, floor), floorSlope), target);
-        const auto onRamp = _mm256_mul_ps (_mm256_mul_ps (_mm256_sub_ps (levelDb, upper), rampScale), target);
-        auto gainDb = _mm256_blendv_ps (onRamp, target, _mm256_cmp_ps (levelDb, lower, _CMP_LE_OQ));
-        gainDb = _mm256_blendv_ps (gainDb, belowFloor, _mm256_cmp_ps (levelDb, floor, _CMP_LE_OQ));
+        const auto aboveUpper = _mm256_cmp_ps (level, upper, _CMP_GE_OQ);
+        const auto atOrBelowLower = _mm256_cmp_ps (level, lower, _CMP_LE_OQ);
+        const auto atOrBelowFloor = _mm256_cmp_ps (level, floor, _CMP_LE_OQ);
 
-        // 10^(d/20) = e^(d ln 10 / 20); nothing at or below -100 dB; exactly 1 from the upper threshold.
-        auto gain = exponential (_mm256_mul_ps (gainDb, constant (0.05f * 2.302585092994046f)));
-        gain = _mm256_and_ps (gain, _mm256_cmp_ps (gainDb, silentDb, _CMP_GT_OQ));
-        return _mm256_blendv_ps (gain, constant (1.0f), _mm256_cmp_ps (levelDb, upper, _CMP_GE_OQ));
+        auto slope = _mm256_blendv_ps (rampSlope, _mm256_and_ps (atOrBelowFloor, floorSlope), atOrBelowLower);
+        auto offset = _mm256_blendv_ps (
+            rampOffset, _mm256_blendv_ps (targetOffset, floorOffset, atOrBelowFloor), atOrBelowLower);
+        slope = _mm256_andnot_ps (aboveUpper, slope);
+        offset = _mm256_andnot_ps (aboveUpper, offset);
+
+        const auto gainOctaves = _mm256_fmadd_ps (slope, log2Of (level), offset);
+        const auto audible =
+            _mm256_cmp_ps (gainOctaves, constant ((float) (silentDb * octavesPerDecibel)), _CMP_GT_OQ);
+        return _mm256_and_ps (exp2Of (gainOctaves), audible);
     }
 
-    __m256 upper, lower, floor, floorSlope, target, rampScale;
+    __m256 upper, lower, floor, rampSlope, rampOffset, targetOffset, floorSlope, floorOffset;
 };
 
-// Runs of this many samples: the followers first, then the gains, from a small table on the stack.
-constexpr int chunk = 64;
+// The eight peak followers in double precision, two vectors of four lanes.
+struct Followers
+{
+    Followers (const BandEnvelope* envelopes, int usedLanes)
+    {
+        alignas (32) double level[lanes], attack[lanes], release[lanes];
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            // A mono block runs silence through the right channel's lanes and leaves their levels alone.
+            level[lane] = lane < usedLanes ? envelopes[lane].level : 0.0;
+            attack[lane] = envelopes[lane].attackCoefficient;
+            release[lane] = envelopes[lane].releaseCoefficient;
+        }
+
+        for (int half = 0; half < 2; ++half)
+        {
+            levels[half] = _mm256_load_pd (level + 4 * half);
+            attacks[half] = _mm256_load_pd (attack + 4 * half);
+            releases[half] = _mm256_load_pd (release + 4 * half);
+        }
+    }
+
+    // Advances every lane by one sample and gives the detected levels in single precision.
+    __m256 follow (__m256 input)
+    {
+        const auto magnitude = _mm256_andnot_ps (constant (-0.0f), input);
+        const __m256d magnitudes[2] = {_mm256_cvtps_pd (_mm256_castps256_ps128 (magnitude)),
+                                       _mm256_cvtps_pd (_mm256_extractf128_ps (magnitude, 1))};
+
+        // Toward a higher peak at the attack speed, otherwise at the release speed.
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto rising = _mm256_cmp_pd (magnitudes[half], levels[half], _CMP_GT_OQ);
+            const auto coefficient = _mm256_blendv_pd (releases[half], attacks[half], rising);
+            levels[half] =
+                _mm256_fmadd_pd (_mm256_sub_pd (magnitudes[half], levels[half]), coefficient, levels[half]);
+        }
+
+        return _mm256_set_m128 (_mm256_cvtpd_ps (levels[1]), _mm256_cvtpd_ps (levels[0]));
+    }
+
+    void storeInto (BandEnvelope* envelopes, int usedLanes) const
+    {
+        alignas (32) double level[lanes];
+        _mm256_store_pd (level, levels[0]);
+        _mm256_store_pd (level + 4, levels[1]);
+        for (int lane = 0; lane < usedLanes; ++lane)
+            envelopes[lane].level = level[lane];
+    }
+
+    __m256d levels[2], attacks[2], releases[2];
+};
 } // namespace
 
 void dynamicsAvx2 (const GainCurve& curve, BandEnvelope* envelopes, float* const* bands, int numChannels,
                    int numSamples)
 {
     const auto usedLanes = numChannels * numBands;
-    const auto signBit = constant (-0.0f);
+    const LaneCurves curves (curve);
+    Followers followers (envelopes, usedLanes);
 
-    alignas (32) double level[lanes], attack[lanes], release[lanes];
-    for (int lane = 0; lane < lanes; ++lane)
+    // The level includes the sample it gains: follow, then detect, then apply.
+    const auto process = [&] (__m256 samples)
+    { return _mm256_mul_ps (samples, curves.gains (followers.follow (samples))); };
+
+    alignas (32) static constexpr float silence[8]{};
+    alignas (32) float unused[8];
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
     {
-        // A mono block runs silence through the right channel's lanes and leaves their levels alone.
-        level[lane] = lane < usedLanes ? envelopes[lane].level : 0.0;
-        attack[lane] = envelopes[lane].attackCoefficient;
-        release[lane] = envelopes[lane].releaseCoefficient;
+        __m256 rows[8];
+        for (int lane = 0; lane < lanes; ++lane)
+            rows[lane] = _mm256_loadu_ps (lane < usedLanes ? bands[lane] + i : silence);
+
+        transpose (rows);
+
+        // The followers first, one sample after the other; then the gains, which wait on nothing but
+        // their own level, so the processor can run them side by side.
+        __m256 detected[8];
+        for (int k = 0; k < 8; ++k)
+            detected[k] = followers.follow (rows[k]);
+        for (int k = 0; k < 8; ++k)
+            rows[k] = _mm256_mul_ps (rows[k], curves.gains (detected[k]));
+        transpose (rows);
+
+        for (int lane = 0; lane < lanes; ++lane)
+            _mm256_storeu_ps (lane < usedLanes ? bands[lane] + i : unused, rows[lane]);
     }
 
-    __m256d levels[2] = {_mm256_load_pd (level), _mm256_load_pd (level + 4)};
-    const __m256d attacks[2] = {_mm256_load_pd (attack), _mm256_load_pd (attack + 4)};
-    const __m256d releases[2] = {_mm256_load_pd (release), _mm256_load_pd (release + 4)};
-
-    alignas (32) float detected[lanes][chunk + 8];
-
-    for (int start = 0; start < numSamples; start += chunk)
+    for (; i < numSamples; ++i)
     {
-        const auto length = numSamples - start < chunk ? numSamples - start : chunk;
-
-        // The followers, the only recurrence: all eight advance together, sample by sample, in double.
-        const auto follow = [&] (__m256 input)
-        {
-            const auto magnitude = _mm256_andnot_ps (signBit, input);
-            const __m256d magnitudes[2] = {_mm256_cvtps_pd (_mm256_castps256_ps128 (magnitude)),
-                                           _mm256_cvtps_pd (_mm256_extractf128_ps (magnitude, 1))};
-
-            // Toward a higher peak at the attack speed, otherwise at the release speed.
-            for (int half = 0; half < 2; ++half)
-            {
-                const auto rising = _mm256_cmp_pd (magnitudes[half], levels[half], _CMP_GT_OQ);
-                const auto coefficient = _mm256_blendv_pd (releases[half], attacks[half], rising);
-                levels[half] = _mm256_add_pd (
-                    levels[half],
-                    _mm256_mul_pd (_mm256_sub_pd (magnitudes[half], levels[half]), coefficient));
-            }
-
-            return _mm256_set_m128 (_mm256_cvtpd_ps (levels[1]), _mm256_cvtpd_ps (levels[0]));
-        };
-
-        // Eight samples at a time, turned from lane-by-sample into sample-by-lane and back.
-        alignas (32) static constexpr float silence[8]{};
-        int i = 0;
-        for (; i + 8 <= length; i += 8)
-        {
-            __m256 rows[8];
-            for (int lane = 0; lane < lanes; ++lane)
-                rows[lane] = _mm256_loadu_ps (lane < usedLanes ? bands[lane] + start + i : silence);
-
-            transpose (rows);
-            for (auto& row : rows)
-                row = follow (row);
-            transpose (rows);
-
-            for (int lane = 0; lane < lanes; ++lane)
-                _mm256_store_ps (detected[lane] + i, rows[lane]);
-        }
-
-        for (; i < length; ++i)
-        {
-            alignas (32) float samples[lanes]{};
-            for (int lane = 0; lane < usedLanes; ++lane)
-                samples[lane] = bands[lane][start + i];
-
-            alignas (32) float levelsNow[lanes];
-            _mm256_store_ps (levelsNow, follow (_mm256_load_ps (samples)));
-            for (int lane = 0; lane < usedLanes; ++lane)
-                detected[lane][i] = levelsNow[lane];
-        }
-
-        // The last vector of a short run reads past it: quiet padding, never used.
+        alignas (32) float samples[lanes]{};
         for (int lane = 0; lane < usedLanes; ++lane)
-            for (int padding = length; padding < chunk + 8; ++padding)
-                detected[lane][padding] = 0.0f;
+            samples[lane] = bands[lane][i];
 
-        // The gains: each band's samples eight at a time, independent of each other.
+        _mm256_store_ps (samples, process (_mm256_load_ps (samples)));
         for (int lane = 0; lane < usedLanes; ++lane)
-        {
-            const BandCurve bandCurve (curve, lane % numBands);
-            auto* samples = bands[lane] + start;
-            int offset = 0;
-
-            for (; offset + 8 <= length; offset += 8)
-            {
-                const auto gain = bandCurve.gains (_mm256_load_ps (detected[lane] + offset));
-                _mm256_storeu_ps (samples + offset, _mm256_mul_ps (_mm256_loadu_ps (samples + offset), gain));
-            }
-
-            if (offset < length)
-            {
-                alignas (32) float tail[8]{};
-                for (int t = 0; t < length - offset; ++t)
-                    tail[t] = samples[offset + t];
-                const auto gain = bandCurve.gains (_mm256_load_ps (detected[lane] + offset));
-                _mm256_store_ps (tail, _mm256_mul_ps (_mm256_load_ps (tail), gain));
-                for (int t = 0; t < length - offset; ++t)
-                    samples[offset + t] = tail[t];
-            }
-        }
+            bands[lane][i] = samples[lane];
     }
 
-    _mm256_store_pd (level, levels[0]);
-    _mm256_store_pd (level + 4, levels[1]);
-    for (int lane = 0; lane < usedLanes; ++lane)
-        envelopes[lane].level = level[lane];
+    followers.storeInto (envelopes, usedLanes);
 }
 } // namespace kernels

@@ -66,7 +66,7 @@ using DynamicsKernel = void (*) (const GainCurve&, BandEnvelope* envelopes, floa
 void dynamicsStraightforward (const GainCurve&, BandEnvelope*, float* const*, int, int);
 void dynamicsAvx2 (const GainCurve&, BandEnvelope*, float* const*, int, int);
 
-// Run-time choice: AVX2 where the CPU has it, else the straightforward kernels.
+// Run-time choice: AVX2 where the CPU has AVX2 and FMA, else the straightforward kernels.
 SplitKernel fastestSplit();
 DynamicsKernel fastestDynamics();
 } // namespace kernels

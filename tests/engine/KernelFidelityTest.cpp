@@ -24,10 +24,11 @@ void useAvx2Kernels (PluginProcessor& processor)
     processor.bandDynamics.kernel = &kernels::dynamicsAvx2;
 }
 
-// Loud, quiet and very quiet passages in every band, a stretch of silence, and a burst back in.
+// Loud, quiet and very quiet passages in every band, a stretch of silence, a rise back, and a sudden
+// full-scale burst after a quiet passage, which the followers meet with the largest gains.
 juce::AudioBuffer<float> coverage (int numChannels, double sampleRate)
 {
-    const auto numSamples = (int) (sampleRate * 0.6);
+    const auto numSamples = (int) (sampleRate * 0.7);
     auto audio = makeProgramme (numChannels, numSamples, sampleRate, 7);
 
     for (int channel = 0; channel < numChannels; ++channel)
@@ -36,10 +37,12 @@ juce::AudioBuffer<float> coverage (int numChannels, double sampleRate)
         for (int i = 0; i < numSamples; ++i)
         {
             const auto t = (double) i / (double) numSamples;
-            // Full scale down to about -120 dB and back, with digital silence in the middle.
-            const auto envelope = t < 0.45   ? std::pow (10.0, -6.0 * t / 0.45)
-                                  : t < 0.55 ? 0.0
-                                             : std::pow (10.0, -6.0 * (1.0 - t) / 0.45);
+            // Full scale down to about -120 dB, digital silence, back up, -50 dB, then full scale at once.
+            const auto envelope = t < 0.4    ? std::pow (10.0, -6.0 * t / 0.4)
+                                  : t < 0.5  ? 0.0
+                                  : t < 0.85 ? std::pow (10.0, -6.0 * (0.85 - t) / 0.35)
+                                  : t < 0.92 ? std::pow (10.0, -2.5)
+                                             : 1.0;
             samples[i] = (float) (samples[i] * 3.0 * envelope);
         }
     }
@@ -67,8 +70,8 @@ class Avx2Kernels : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        if (!cpuHasAvx2())
-            GTEST_SKIP() << "this CPU has no AVX2";
+        if (!cpuHasAvx2AndFma())
+            GTEST_SKIP() << "this CPU has no AVX2 and FMA";
     }
 };
 } // namespace
@@ -118,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P (Settings, Avx2Kernels, ::testing::Values (
 
 TEST (Avx2Split, GivesTheStraightforwardBandsBitForBit)
 {
-    if (!cpuHasAvx2())
-        GTEST_SKIP() << "this CPU has no AVX2";
+    if (!cpuHasAvx2AndFma())
+        GTEST_SKIP() << "this CPU has no AVX2 and FMA";
 
     for (const auto numChannels : {1, 2})
     {
