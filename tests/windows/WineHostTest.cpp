@@ -134,8 +134,8 @@ protected:
         return run;
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("corvalis-wine", "");
+    // A name of its own: CTest runs these tests in parallel processes.
+    juce::File folder = juce::File::createTempFile ("corvalis-wine");
     juce::File inputFile = folder.getChildFile ("input.wav");
     juce::File outputFile = folder.getChildFile ("windows-output.wav");
     juce::AudioBuffer<float> input;
