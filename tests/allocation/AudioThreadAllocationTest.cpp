@@ -1,0 +1,162 @@
+// Heap allocations made by processBlock after prepareToPlay, counted by replacing the C allocation
+// functions that every allocation in the process ends in (operator new, JUCE's HeapBlock, libc). Only the
+// thread that processes counts, and only while it is inside processBlock.
+#include "engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+}
+
+namespace
+{
+thread_local bool counting = false;
+std::atomic<long> allocations{0};
+
+void noteAllocation() noexcept
+{
+    if (counting)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+// Allocations made by `work` on this thread.
+template <typename Work> long allocationsDuring (Work&& work)
+{
+    allocations = 0;
+    counting = true;
+    work();
+    counting = false;
+    return allocations.load();
+}
+} // namespace
+
+extern "C"
+{
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* pointer, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (pointer, size);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
+}
+
+namespace corvalis::test
+{
+namespace
+{
+constexpr int preparedBlockSize = 512;
+
+struct Case
+{
+    const char* name;
+    bool mono;
+    std::vector<int> blockSizes;
+};
+
+void PrintTo (const Case& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class AudioThread : public ::testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+TEST (AudioThreadCounter, CountsAnAllocationMadeWhileCounting)
+{
+    std::unique_ptr<float[]> array;
+    void* block = nullptr;
+    EXPECT_EQ (allocationsDuring ([&] { array = std::make_unique<float[]> (64); }), 1);
+    EXPECT_EQ (allocationsDuring ([&] { block = std::malloc (64); }), 1);
+    std::free (block);
+}
+
+TEST_P (AudioThread, AllocatesNothingInProcessBlock)
+{
+    const auto& c = GetParam();
+    EngineSettings settings;
+    settings.mono = c.mono;
+    settings.blockSize = preparedBlockSize;
+    auto processor = makePreparedProcessor (settings);
+
+    const auto numChannels = c.mono ? 1 : 2;
+    auto programme = makeProgramme (numChannels, 48000, 48000.0);
+    juce::AudioBuffer<float> block (numChannels, preparedBlockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+    int position = 0;
+
+    for (int round = 0; round < 200; ++round)
+    {
+        const auto length = c.blockSizes[(size_t) round % c.blockSizes.size()];
+        block.setSize (numChannels, length, false, false, true);
+        for (int channel = 0; channel < numChannels; ++channel)
+            block.copyFrom (channel, 0, programme, channel, position % 40000, length);
+        position += length;
+
+        // Every few blocks: new settings (re-read inside processBlock), the bypass, or a non-finite
+        // burst, which resets filters inside processBlock.
+        if (round % 3 == 0)
+        {
+            setParameter (*processor, ParameterIds::effect, random.nextFloat() * 40.0f - 20.0f);
+            setParameter (*processor, ParameterIds::attack, (float) random.nextInt ({1, 10}));
+            setParameter (*processor, ParameterIds::release, (float) random.nextInt ({1, 10}));
+            setParameter (*processor, ParameterIds::tone, (float) random.nextInt ({0, 7}));
+            processor->parametersChanged = true;
+        }
+        processor->bypassed = round % 17 == 16;
+        if (round % 11 == 10 && length > 0)
+            block.setSample (0, length / 2, std::numeric_limits<float>::quiet_NaN());
+
+        const auto count = allocationsDuring ([&] { processor->processBlock (block, midi); });
+        ASSERT_EQ (count, 0) << "block " << round << " of " << length << " samples";
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (BlockSizes, AudioThread, ::testing::Values (
+    Case { "stereo_prepared_size", false, {preparedBlockSize} },
+    Case { "stereo_varying_sizes", false, {1, 2, 7, 31, 32, 33, 64, 100, 255, 256, 511, preparedBlockSize, 0} },
+    Case { "mono_varying_sizes", true, {preparedBlockSize, 0, 1, 13, 128, 300, 8} }),
+    [] (const auto& info) { return std::string (info.param.name); });
+// clang-format on
+} // namespace corvalis::test
