@@ -1,0 +1,254 @@
+// The built plug-in driven the way a careless or unlucky host drives it, through JUCE's VST3 and LV2
+// hosting: block sizes from 0 to twice the prepared maximum, sample rates from 22.05 to 192 kHz with
+// re-preparing, mono and stereo, automation on every block (also past the ends of the ranges), the
+// host's bypass, state saved and restored while playing, and bursts of NaN, infinities and denormals.
+#include <gtest/gtest.h>
+
+#include "DemoSignal.h"
+#include "PluginHost.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Largest output for input within ±1: the band gain never exceeds +24.5 dB (Effect +20 and the widest
+// voicing tilt, 3 x 1.5 dB), and the four band filters' impulse responses sum to at most 7.42 in
+// absolute value (at 192 kHz; less at lower rates), so |output| <= 7.42 x 10^(24.5/20) < 125.
+constexpr float outputBound = 125.0f;
+
+enum class Input
+{
+    music,
+    fullScaleSquare,
+    nan,
+    positiveInfinity,
+    negativeInfinity,
+    denormals,
+    silence
+};
+
+bool isFinite (Input input)
+{
+    return input != Input::nan && input != Input::positiveInfinity && input != Input::negativeInfinity;
+}
+
+void fill (juce::AudioBuffer<float>& block, Input input, const juce::AudioBuffer<float>& music, int& position,
+           juce::Random& random)
+{
+    const auto length = block.getNumSamples();
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        auto* samples = block.getWritePointer (channel);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto t = (position + i) % music.getNumSamples();
+            switch (input)
+            {
+            case Input::music:
+                samples[i] = music.getSample (channel % 2, t);
+                break;
+            case Input::fullScaleSquare:
+                samples[i] = (t / 40) % 2 == 0 ? 1.0f : -1.0f;
+                break;
+            case Input::denormals:
+                samples[i] = (random.nextBool() ? 1.0f : -1.0f) * std::numeric_limits<float>::denorm_min() *
+                             (float) random.nextInt (1000);
+                break;
+            case Input::silence:
+                samples[i] = 0.0f;
+                break;
+            default:
+                samples[i] = music.getSample (channel % 2, t);
+                break;
+            }
+        }
+    }
+
+    // Non-finite values land among music, in both channels, somewhere in the block.
+    if (!isFinite (input) && length > 0)
+    {
+        const auto value = input == Input::nan                ? std::numeric_limits<float>::quiet_NaN()
+                           : input == Input::positiveInfinity ? std::numeric_limits<float>::infinity()
+                                                              : -std::numeric_limits<float>::infinity();
+        const auto start = random.nextInt (length);
+        const auto count = 1 + random.nextInt (length - start);
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            for (int i = start; i < start + count; ++i)
+                block.setSample (channel, i, value);
+    }
+
+    position += length;
+}
+
+Input pickInput (juce::Random& random)
+{
+    const auto roll = random.nextInt (100);
+    return roll < 70   ? Input::music
+           : roll < 76 ? Input::fullScaleSquare
+           : roll < 80 ? Input::nan
+           : roll < 83 ? Input::positiveInfinity
+           : roll < 86 ? Input::negativeInfinity
+           : roll < 93 ? Input::denormals
+                       : Input::silence;
+}
+
+// Normalised values a host may send: anywhere in range, exactly the ends, and past them.
+float pickNormalisedValue (juce::Random& random)
+{
+    switch (random.nextInt (6))
+    {
+    case 0:
+        return 0.0f;
+    case 1:
+        return 1.0f;
+    case 2:
+        return -0.5f - random.nextFloat();
+    case 3:
+        return 1.0f + random.nextFloat();
+    default:
+        return random.nextFloat();
+    }
+}
+
+std::vector<float> valuesOf (juce::AudioProcessor& plugin)
+{
+    std::vector<float> values;
+    for (auto* parameter : plugin.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+struct Format
+{
+    const char* name;
+    std::function<hosting::LoadedPlugin()> load;
+    // The plug-in's own block out of the host's saved state.
+    std::function<juce::MemoryBlock (const juce::MemoryBlock&)> pluginBlock;
+    // LV2 only: a plug-in's ports are fixed (the bundle describes the stereo layout), and its control
+    // ports belong to the host, which keeps their values apart from the plug-in's saved state.
+    bool isLv2;
+};
+
+void PrintTo (const Format& format, std::ostream* stream)
+{
+    *stream << format.name;
+}
+
+class HostStress : public ::testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
+{
+    const auto& format = GetParam();
+    auto loaded = format.load();
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    auto& plugin = *loaded.instance;
+
+    // A second instance that only ever has states restored into it: what a restored instance must match.
+    auto reference = format.load();
+    ASSERT_NE (reference.instance, nullptr) << reference.error;
+
+    const auto music = makeDemoSignal (48000.0, 4.0);
+    juce::Random random (20261213);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    constexpr double sampleRates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+    constexpr int maximumBlockSizes[] = {1, 32, 256, 512, 1024, 4096};
+
+    for (int session = 0; session < 40; ++session)
+    {
+        const auto sampleRate = sampleRates[random.nextInt ((int) std::size (sampleRates))];
+        const auto maximumBlock = maximumBlockSizes[random.nextInt ((int) std::size (maximumBlockSizes))];
+        const auto channelSet = !format.isLv2 && random.nextBool() ? juce::AudioChannelSet::mono()
+                                                                   : juce::AudioChannelSet::stereo();
+        SCOPED_TRACE (testing::Message()
+                      << "session " << session << ": " << sampleRate << " Hz, up to " << maximumBlock
+                      << " frames, " << channelSet.size() << " channel(s)");
+
+        plugin.releaseResources();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (channelSet);
+        layout.outputBuses.add (channelSet);
+        ASSERT_TRUE (plugin.setBusesLayout (layout));
+        plugin.setRateAndBufferSizeDetails (sampleRate, maximumBlock);
+        plugin.prepareToPlay (sampleRate, maximumBlock);
+
+        auto previousInputFinite = true;
+        juce::MemoryBlock savedState;
+
+        for (int round = 0; round < 150; ++round)
+        {
+            // Mostly within the prepared size, sometimes 0, sometimes beyond it.
+            const auto length = random.nextInt (5) == 0 ? random.nextInt (2 * maximumBlock + 1)
+                                                        : random.nextInt (maximumBlock + 1);
+
+            for (auto* parameter : plugin.getParameters())
+                if (random.nextInt (3) == 0)
+                    parameter->setValue (pickNormalisedValue (random));
+
+            if (round % 30 == 10)
+            {
+                plugin.getStateInformation (savedState);
+            }
+            else if (round % 30 == 25)
+            {
+                plugin.setStateInformation (savedState.getData(), (int) savedState.getSize());
+                reference.instance->setStateInformation (savedState.getData(), (int) savedState.getSize());
+
+                // A restore leaves the instance exactly in the saved state, whatever it played and was
+                // sent before: the parameter values of an instance that only had this state restored,
+                // and the same state when saved again.
+                if (!format.isLv2)
+                    EXPECT_EQ (valuesOf (plugin), valuesOf (*reference.instance)) << "round " << round;
+                juce::MemoryBlock again;
+                plugin.getStateInformation (again);
+                EXPECT_EQ (format.pluginBlock (again), format.pluginBlock (savedState)) << "round " << round;
+            }
+
+            const auto input = pickInput (random);
+            juce::AudioBuffer<float> block (channelSet.size(), length);
+            fill (block, input, music, position, random);
+            const auto withinFullScale = block.getMagnitude (0, length) <= 1.0f;
+            plugin.processBlock (block, midi);
+
+            if (!isFinite (input))
+            {
+                previousInputFinite = false;
+                continue;
+            }
+
+            // Finite input gives finite output again from the first block after a non-finite burst, and
+            // input within full scale never more than the largest gain allows.
+            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            {
+                const auto* samples = block.getReadPointer (channel);
+                for (int i = 0; i < length; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (samples[i]))
+                        << "round " << round << ", channel " << channel << ", sample " << i
+                        << (previousInputFinite ? "" : " (first block after non-finite input)");
+                    if (withinFullScale)
+                        ASSERT_LE (std::abs (samples[i]), outputBound)
+                            << "round " << round << ", sample " << i;
+                }
+            }
+            previousInputFinite = true;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Formats, HostStress,
+    ::testing::Values (
+        Format{"VST3", [] { return hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), 48000.0, 512); },
+               [] (const juce::MemoryBlock& hostState) { return hosting::vst3PluginBlock (hostState); },
+               false},
+        Format{"LV2",
+               []
+               { return hosting::loadLv2 (juce::File (CORVALIS_BUILT_LV2), CORVALIS_LV2_URI, 48000.0, 512); },
+               [] (const juce::MemoryBlock& hostState) { return hostState; }, true}),
+    [] (const auto& info) { return std::string (info.param.name); });
