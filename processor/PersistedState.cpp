@@ -23,6 +23,13 @@ int truncated (double value)
     return (std::isfinite (value) && value >= lowest && value <= highest) ? (int) value : 0;
 }
 
+// The same for the stored Effect value: "nan", "inf" or more than a float holds reads as 0.
+float finiteOrZero (double value)
+{
+    const auto single = (float) value;
+    return std::isfinite (single) ? single : 0.0f;
+}
+
 // The framework's parser returns whatever it read of a document that stops early (inside the root's
 // start tag, say). Restoring from that would zero the slots and reset the parameters, so a document
 // counts only when its root element is closed.
@@ -57,13 +64,21 @@ Memory readMemory (const juce::XmlElement& root)
     for (int n = 0; n < (int) memory.slots.size(); ++n)
     {
         auto& slot = memory.slots[(size_t) n];
-        slot.effectValue = (float) root.getDoubleAttribute (slotAttribute (n, "_effectValue"));
+        slot.effectValue = finiteOrZero (root.getDoubleAttribute (slotAttribute (n, "_effectValue")));
         slot.attackValue = truncated (root.getDoubleAttribute (slotAttribute (n, "_attackValue")));
         slot.releaseValue = truncated (root.getDoubleAttribute (slotAttribute (n, "_releaseValue")));
         slot.eqMode = truncated (root.getDoubleAttribute (slotAttribute (n, "_eqMode")));
     }
 
     return memory;
+}
+
+void dropNonFiniteParameterValues (juce::XmlElement& root)
+{
+    for (auto* parameter : root.getChildWithTagNameIterator ("PARAM"))
+        if (parameter->hasAttribute ("value") &&
+            !std::isfinite ((float) parameter->getDoubleAttribute ("value")))
+            parameter->removeAttribute ("value");
 }
 
 std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes)

@@ -23,8 +23,13 @@ struct Memory
 // overwriting attributes of the same name where they stand.
 void writeMemory (juce::XmlElement& root, const Memory& memory);
 
-// Reads the slot index (clamped to a slot that exists) and the slots; a missing attribute reads as 0.
+// Reads the slot index (clamped to a slot that exists) and the slots; a missing attribute, and a number
+// that is not finite, reads as 0.
 Memory readMemory (const juce::XmlElement& root);
+
+// A parameter value that is not a finite number ("nan", "inf") would otherwise reach the audio as it
+// is; it is removed, so that the parameter restores its default as for a missing value.
+void dropNonFiniteParameterValues (juce::XmlElement& root);
 
 // The XML of a block, or nullptr when the block is not one: wrong header, a length that runs past the
 // bytes present, text that is not XML, or a document that stops before its root element is closed.

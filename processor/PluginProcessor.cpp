@@ -186,6 +186,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     currentMemorySlot = memory.currentSlot;
     memorySlots = memory.slots;
 
+    PersistedState::dropNonFiniteParameterValues (*root);
     parameters.replaceState (juce::ValueTree::fromXml (*root));
 
     // A project that opens must sound right before anyone touches a control.

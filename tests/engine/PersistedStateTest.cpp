@@ -247,3 +247,41 @@ TEST_F (PersistedState, RestoreReadsNumbersLooselyAndClampsTheSlotIndex)
         EXPECT_EQ (slot.eqMode, c.expectedSlot1.eqMode) << c.name;
     }
 }
+
+TEST_F (PersistedState, NumbersThatAreNotFiniteRestoreDefaultsAndEmptySlotValues)
+{
+    struct Case
+    {
+        const char* value;
+        std::array<float, 4> expectedParameters; // Effect, Attack, Tone from the text; Release stays 7
+        float expectedSlotEffect;
+    };
+
+    // Out-of-range numbers clamp to the range, as the framework does; "nan", infinities and numbers past
+    // what a float holds have no place in it and read as missing.
+    const Case cases[] = {
+        // clang-format off
+        {"nan",   {0.0f, 5.0f, 7.0f, 3.0f},   0.0f},
+        {"inf",   {0.0f, 5.0f, 7.0f, 3.0f},   0.0f},
+        {"-inf",  {0.0f, 5.0f, 7.0f, 3.0f},   0.0f},
+        {"1e300", {0.0f, 5.0f, 7.0f, 3.0f},   0.0f},
+        {"1e30",  {20.0f, 9.0f, 7.0f, 6.0f},  1.0e30f},
+        {"-99",   {-20.0f, 1.0f, 7.0f, 0.0f}, -99.0f},
+        // clang-format on
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto value = juce::String (c.value);
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters MEM_1_effectValue=\"" +
+                          value + "\"><PARAM id=\"EFFECT\" value=\"" + value +
+                          "\"/><PARAM id=\"ATTACK\" value=\"" + value +
+                          "\"/><PARAM id=\"RELEASE\" value=\"7\"/><PARAM id=\"TONE\" value=\"" + value +
+                          "\"/></Parameters>";
+        Settings restored;
+        restoreInFreshProcessor (blockWithText (text), restored);
+
+        EXPECT_TRUE (restored.parameters == c.expectedParameters) << c.value;
+        EXPECT_EQ (restored.slots[1].effectValue, c.expectedSlotEffect) << c.value;
+    }
+}
