@@ -9,6 +9,9 @@ packages=(
     libflac-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev
     libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb xdotool
     calf-plugins lsp-plugins-lv2 zam-plugins
+    # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer), and a real DAW for the end-to-end
+    # test (Ardour, run headless through its Lua session tool).
+    clang libclang-rt-14-dev ardour
     # The Windows module: MinGW-w64 cross compilers, MinGW zlib, Debian's source tools for the codecs
     # (scripts/build-mingw-codecs.sh) and Wine for its tests.
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine wine64
