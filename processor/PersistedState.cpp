@@ -94,7 +94,13 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
     if (textLength <= 0 || textLength > sizeInBytes - headerSize)
         return nullptr;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + headerSize, (int) textLength);
+    // The writer stores UTF-8. The framework's parser follows UTF-8 lead bytes blindly, so bytes that are
+    // not UTF-8 could take it past the end of the text.
+    const auto* bytes = static_cast<const char*> (data) + headerSize;
+    if (!juce::CharPointer_UTF8::isValidString (bytes, (int) textLength))
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (bytes, (int) textLength);
     juce::XmlDocument document (text);
     auto root = document.getDocumentElement();
 

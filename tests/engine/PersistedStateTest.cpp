@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace
 {
@@ -158,6 +159,14 @@ TEST_F (PersistedState, BlocksThatAreNotACompleteProjectChangeNothing)
 
     juce::MemoryBlock eightBytes (valid.getData(), 8);
 
+    // A complete project whose text is not UTF-8: the byte 0xFF (written as '#' first) starts a sequence
+    // that swallows "abc", after which the document reads as well formed.
+    auto notUtf8 =
+        blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters junk=\"#abc\" "
+                       "audioProcessingMemory=\"2\"><PARAM id=\"EFFECT\" value=\"9\"/></Parameters>");
+    auto* bytes = static_cast<char*> (notUtf8.getData());
+    bytes[std::string_view (bytes, notUtf8.getSize()).find ('#')] = '\xff';
+
     const juce::String cutOff =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters audioProcessingMemory=\"1\"";
 
@@ -180,6 +189,7 @@ TEST_F (PersistedState, BlocksThatAreNotACompleteProjectChangeNothing)
         {"cut off, length fits", blockWithText (cutOff)},
         {"half a document", blockWithText (validText.substring (0, validText.length() / 2))},
         {"not XML", blockWithText ("just some words")},
+        {"not UTF-8", notUtf8},
         {"another root",
          blockWithText ("<Preset audioProcessingMemory=\"2\"><PARAM id=\"EFFECT\" value=\"3\"/></Preset>")},
         {"very large", huge},
