@@ -75,10 +75,20 @@ Memory readMemory (const juce::XmlElement& root)
 
 void dropNonFiniteParameterValues (juce::XmlElement& root)
 {
-    for (auto* parameter : root.getChildWithTagNameIterator ("PARAM"))
-        if (parameter->hasAttribute ("value") &&
-            !std::isfinite ((float) parameter->getDoubleAttribute ("value")))
-            parameter->removeAttribute ("value");
+    const auto isUnreadable = [] (const juce::String& text)
+    { return !std::isfinite ((float) text.getDoubleValue()); };
+
+    // The parameter tree takes any child with a parameter's id, and the last of repeated attributes.
+    for (auto* child : root.getChildIterator())
+    {
+        auto unreadable = false;
+        for (int i = 0; i < child->getNumAttributes(); ++i)
+            unreadable = unreadable || (child->getAttributeName (i) == "value" &&
+                                        isUnreadable (child->getAttributeValue (i)));
+
+        while (unreadable && child->hasAttribute ("value"))
+            child->removeAttribute ("value");
+    }
 }
 
 std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes)

@@ -294,4 +294,13 @@ TEST_F (PersistedState, NumbersThatAreNotFiniteRestoreDefaultsAndEmptySlotValues
         EXPECT_TRUE (restored.parameters == c.expectedParameters) << c.value;
         EXPECT_EQ (restored.slots[1].effectValue, c.expectedSlotEffect) << c.value;
     }
+
+    // The same where the parameter tree would still find such a value: in a repeated attribute, or in a
+    // child of another tag that carries a parameter's id.
+    Settings restored;
+    restoreInFreshProcessor (blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters>"
+                                            "<PARAM id=\"RELEASE\" value=\"2\" value=\"inf\"/>"
+                                            "<Other id=\"EFFECT\" value=\"nan\"/></Parameters>"),
+                             restored);
+    EXPECT_TRUE (restored.parameters == (std::array<float, 4>{0.0f, 5.0f, 5.0f, 3.0f}));
 }
