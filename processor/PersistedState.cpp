@@ -39,6 +39,22 @@ bool rootIsClosed (const juce::String& text, const juce::XmlElement& root)
     return body.endsWith ("</" + root.getTagName() + ">") ||
            (root.getNumChildElements() == 0 && body.endsWith ("/>"));
 }
+
+// XML allows an attribute once per element, but the framework's parser keeps repeats: the element then
+// answers with the first and the parameter tree made from it with the last.
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        for (int j = i + 1; j < element.getNumAttributes(); ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+
+    return false;
+}
 } // namespace
 
 void writeMemory (juce::XmlElement& root, const Memory& memory)
@@ -75,20 +91,11 @@ Memory readMemory (const juce::XmlElement& root)
 
 void dropNonFiniteParameterValues (juce::XmlElement& root)
 {
-    const auto isUnreadable = [] (const juce::String& text)
-    { return !std::isfinite ((float) text.getDoubleValue()); };
-
-    // The parameter tree takes any child with a parameter's id, and the last of repeated attributes.
+    // The parameter tree takes any child that carries a parameter's id, whatever its tag.
     for (auto* child : root.getChildIterator())
-    {
-        auto unreadable = false;
-        for (int i = 0; i < child->getNumAttributes(); ++i)
-            unreadable = unreadable || (child->getAttributeName (i) == "value" &&
-                                        isUnreadable (child->getAttributeValue (i)));
-
-        while (unreadable && child->hasAttribute ("value"))
+        if (child->hasAttribute ("value") &&
+            !std::isfinite ((float) child->getStringAttribute ("value").getDoubleValue()))
             child->removeAttribute ("value");
-    }
 }
 
 std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes)
@@ -114,7 +121,7 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
     juce::XmlDocument document (text);
     auto root = document.getDocumentElement();
 
-    if (root == nullptr || !rootIsClosed (text, *root))
+    if (root == nullptr || !rootIsClosed (text, *root) || repeatsAnAttribute (*root))
         return nullptr;
 
     return root;

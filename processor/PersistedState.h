@@ -28,12 +28,11 @@ void writeMemory (juce::XmlElement& root, const Memory& memory);
 Memory readMemory (const juce::XmlElement& root);
 
 // A parameter value that is not a finite number ("nan", "inf") would otherwise reach the audio as it
-// is; it is removed (with any repeats of the attribute), so that the parameter restores its default as
-// for a missing value.
+// is; it is removed, so that the parameter restores its default as for a missing value.
 void dropNonFiniteParameterValues (juce::XmlElement& root);
 
 // The XML of a block, or nullptr when the block is not one: wrong header, a length that runs past the
-// bytes present, text that is not UTF-8 or not XML, or a document that stops before its root element is
-// closed.
+// bytes present, text that is not UTF-8 or not XML (an attribute repeated on an element included), or a
+// document that stops before its root element is closed.
 std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes);
 } // namespace PersistedState

@@ -190,6 +190,9 @@ TEST_F (PersistedState, BlocksThatAreNotACompleteProjectChangeNothing)
         {"half a document", blockWithText (validText.substring (0, validText.length() / 2))},
         {"not XML", blockWithText ("just some words")},
         {"not UTF-8", notUtf8},
+        {"repeated attribute",
+         blockWithText ("<Parameters audioProcessingMemory=\"2\"><PARAM id=\"RELEASE\" value=\"2\" "
+                        "value=\"9\"/></Parameters>")},
         {"another root",
          blockWithText ("<Preset audioProcessingMemory=\"2\"><PARAM id=\"EFFECT\" value=\"3\"/></Preset>")},
         {"very large", huge},
@@ -295,12 +298,12 @@ TEST_F (PersistedState, NumbersThatAreNotFiniteRestoreDefaultsAndEmptySlotValues
         EXPECT_EQ (restored.slots[1].effectValue, c.expectedSlotEffect) << c.value;
     }
 
-    // The same where the parameter tree would still find such a value: in a repeated attribute, or in a
-    // child of another tag that carries a parameter's id.
+    // The same where the parameter tree would still find such a value: in a child of another tag that
+    // carries a parameter's id.
     Settings restored;
     restoreInFreshProcessor (blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters>"
-                                            "<PARAM id=\"RELEASE\" value=\"2\" value=\"inf\"/>"
+                                            "<PARAM id=\"RELEASE\" value=\"2\"/>"
                                             "<Other id=\"EFFECT\" value=\"nan\"/></Parameters>"),
                              restored);
-    EXPECT_TRUE (restored.parameters == (std::array<float, 4>{0.0f, 5.0f, 5.0f, 3.0f}));
+    EXPECT_TRUE (restored.parameters == (std::array<float, 4>{0.0f, 5.0f, 2.0f, 3.0f}));
 }
