@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: installs the dependencies, builds everything in Release (the Windows module
-# first, cross-compiled into build-win/) and runs CTest, whose Windows tests run the Windows side under Wine.
+# first, cross-compiled into build-win/) and runs CTest, whose Windows tests run the Windows side under Wine;
+# then the sanitizer builds and the fuzzer (scripts/test-sanitizers.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,3 +10,4 @@ scripts/build-windows.sh
 scripts/configure.sh -DCORVALIS_WINDOWS_BUILD="$PWD/build-win"
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600
+scripts/test-sanitizers.sh
