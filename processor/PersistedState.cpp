@@ -1,6 +1,7 @@
 #include "PersistedState.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace PersistedState
@@ -112,12 +113,16 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
         return nullptr;
 
     // The writer stores UTF-8. The framework's parser follows UTF-8 lead bytes blindly, so bytes that are
-    // not UTF-8 could take it past the end of the text.
+    // not UTF-8 could take it past the end of the text; and forms it decodes but would not write back
+    // (over-long ones, say) would make a restored project save differently.
     const auto* bytes = static_cast<const char*> (data) + headerSize;
     if (!juce::CharPointer_UTF8::isValidString (bytes, (int) textLength))
         return nullptr;
 
     const auto text = juce::String::fromUTF8 (bytes, (int) textLength);
+    if (text.getNumBytesAsUTF8() != (size_t) textLength ||
+        std::memcmp (text.toRawUTF8(), bytes, (size_t) textLength) != 0)
+        return nullptr;
     juce::XmlDocument document (text);
     auto root = document.getDocumentElement();
 

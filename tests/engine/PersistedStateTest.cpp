@@ -167,6 +167,15 @@ TEST_F (PersistedState, BlocksThatAreNotACompleteProjectChangeNothing)
     auto* bytes = static_cast<char*> (notUtf8.getData());
     bytes[std::string_view (bytes, notUtf8.getSize()).find ('#')] = '\xff';
 
+    // The same with an over-long form of "-" (0xC0 0xAD), which the framework decodes but never writes.
+    auto overlong =
+        blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters junk=\"##\" "
+                       "audioProcessingMemory=\"2\"><PARAM id=\"EFFECT\" value=\"9\"/></Parameters>");
+    bytes = static_cast<char*> (overlong.getData());
+    const auto at = std::string_view (bytes, overlong.getSize()).find ("##");
+    bytes[at] = '\xc0';
+    bytes[at + 1] = '\xad';
+
     const juce::String cutOff =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters audioProcessingMemory=\"1\"";
 
@@ -190,6 +199,7 @@ TEST_F (PersistedState, BlocksThatAreNotACompleteProjectChangeNothing)
         {"half a document", blockWithText (validText.substring (0, validText.length() / 2))},
         {"not XML", blockWithText ("just some words")},
         {"not UTF-8", notUtf8},
+        {"over-long UTF-8", overlong},
         {"repeated attribute",
          blockWithText ("<Parameters audioProcessingMemory=\"2\"><PARAM id=\"RELEASE\" value=\"2\" "
                         "value=\"9\"/></Parameters>")},
