@@ -23,7 +23,14 @@ session:maybe_enable_record(false)
 session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 sleep(seconds)
 session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-sleep(1)
+
+-- The transport stops and the recording lands in the playlist a moment later (longer on a busy machine).
+local playlist = track:to_track():playlist()
+for _ = 1, 300 do
+  if not session:transport_rolling() and playlist:region_list():size() > 0 then break end
+  sleep(0.1)
+end
+assert(playlist:region_list():size() == 1, "the recording did not land in the playlist")
 session:disable_record(false, false)
 track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
 
@@ -31,12 +38,13 @@ track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
 -- session, so that the transport's start has passed before it plays.
 local lead = 48000
 local length = 0
-for region in track:to_track():playlist():region_list():iter() do
+for region in playlist:region_list():iter() do
   region:to_audioregion():set_fade_in_active(false)
   region:to_audioregion():set_fade_out_active(false)
   region:set_position(Temporal.timepos_t(lead))
   length = region:length():samples()
 end
+print(string.format("recorded frames: %d", length))
 session:locations():session_range_location():set(Temporal.timepos_t(0), Temporal.timepos_t(lead + length))
 
 local plugin = ARDOUR.LuaAPI.new_plugin(session, "Corvalis", ARDOUR.PluginType.VST3, "")

@@ -137,7 +137,7 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
     ASSERT_TRUE (exported.existsAsFile()) << exporting.output;
 
     const auto input = recordedInput();
-    ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate) << "no recording of the signal";
+    ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate) << script.output;
     const auto inputFile = home.getChildFile ("input.wav"), rendered = home.getChildFile ("rendered.wav");
     ASSERT_TRUE (writeFloatWav (inputFile, input));
     const auto render = run ({CORVALIS_RENDERER, "--effect", "12", "--tone", "Mellow", "-o",
@@ -146,8 +146,8 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
 
     const auto fromArdour = readAudio (exported), fromRenderer = readAudio (rendered);
     ASSERT_EQ (fromArdour.getNumChannels(), 2);
-    ASSERT_EQ (fromArdour.getNumSamples(), fromRenderer.getNumSamples());
-    ASSERT_EQ (fromArdour.getNumSamples(), input.getNumSamples());
+    ASSERT_EQ (fromArdour.getNumSamples(), fromRenderer.getNumSamples()) << script.output;
+    ASSERT_EQ (fromArdour.getNumSamples(), input.getNumSamples()) << script.output;
 
     // Ardour's gain stages at unity leave only float rounding; the plug-in itself changed the sound.
     EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-5f);
