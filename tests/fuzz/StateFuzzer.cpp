@@ -43,10 +43,12 @@ juce::MemoryBlock saved (PluginProcessor& processor)
 
 PluginProcessor& processor()
 {
-    // One processor for the whole run, as one plug-in instance lives through many project loads.
-    static const juce::ScopedJuceInitialiser_GUI juce;
-    static PluginProcessor instance;
-    return instance;
+    // One processor for the whole run, as one plug-in instance lives through many project loads. Both
+    // stay until the process ends: destroyed at exit, they would run after JUCE's own statics are gone.
+    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new PluginProcessor();
+    juce::ignoreUnused (initialiser);
+    return *instance;
 }
 } // namespace
 
