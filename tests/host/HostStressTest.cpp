@@ -186,9 +186,15 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
             const auto length = random.nextInt (5) == 0 ? random.nextInt (2 * maximumBlock + 1)
                                                         : random.nextInt (maximumBlock + 1);
 
+            // Automation on every block; the host's bypass (the VST3 wrapper's last parameter) flips now
+            // and then, so that most blocks are processed.
             for (auto* parameter : plugin.getParameters())
-                if (random.nextInt (3) == 0)
+            {
+                if (parameter->getName (16) != "Bypass")
                     parameter->setValue (pickNormalisedValue (random));
+                else if (random.nextInt (10) == 0)
+                    parameter->setValue (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+            }
 
             if (round % 30 == 10)
             {
