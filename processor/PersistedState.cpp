@@ -41,6 +41,17 @@ bool rootIsClosed (const juce::String& text, const juce::XmlElement& root)
            (root.getNumChildElements() == 0 && body.endsWith ("/>"));
 }
 
+// The framework's parser never finishes a processing instruction followed by text inside an element
+// ("<a><?x?>text</a>" loops for good). The writer puts one only before the root element.
+bool hasInstructionInsideRoot (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p == '<' && p[1] != '?' && p[1] != '!')
+            return juce::String (p).contains ("<?");
+
+    return false;
+}
+
 // XML allows an attribute once per element, but the framework's parser keeps repeats: the element then
 // answers with the first and the parameter tree made from it with the last.
 bool repeatsAnAttribute (const juce::XmlElement& element)
@@ -123,6 +134,9 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
     if (text.getNumBytesAsUTF8() != (size_t) textLength ||
         std::memcmp (text.toRawUTF8(), bytes, (size_t) textLength) != 0)
         return nullptr;
+    if (hasInstructionInsideRoot (text))
+        return nullptr;
+
     juce::XmlDocument document (text);
     auto root = document.getDocumentElement();
 

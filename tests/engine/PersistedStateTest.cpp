@@ -200,6 +200,9 @@ TEST_F (PersistedState, BlocksThatAreNotACompleteProjectChangeNothing)
         {"not XML", blockWithText ("just some words")},
         {"not UTF-8", notUtf8},
         {"over-long UTF-8", overlong},
+        {"instruction inside the root",
+         blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters audioProcessingMemory=\"2\">"
+                        "<?x?>text<PARAM id=\"EFFECT\" value=\"9\"/></Parameters>")},
         {"repeated attribute",
          blockWithText ("<Parameters audioProcessingMemory=\"2\"><PARAM id=\"RELEASE\" value=\"2\" "
                         "value=\"9\"/></Parameters>")},
