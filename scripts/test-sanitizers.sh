@@ -21,4 +21,4 @@ UBSAN_OPTIONS=print_stacktrace=1 \
 
 cmake -S . -B build-tsan "${common[@]}" -DCORVALIS_SANITIZERS=thread
 cmake --build build-tsan --target corvalis_thread_tests
-TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/sanitizers/races.supp" build-tsan/tests/corvalis_thread_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/corvalis_thread_tests
