@@ -53,16 +53,23 @@ bool hasInstructionInsideRoot (const juce::String& text)
 }
 
 // XML allows an attribute once per element, but the framework's parser keeps repeats: the element then
-// answers with the first and the parameter tree made from it with the last.
-bool repeatsAnAttribute (const juce::XmlElement& element)
+// answers with the first and the parameter tree made from it with the last. And the parameter tree takes
+// time quadratic in an element's attributes, so far more than a project holds (thirteen on the root)
+// is refused too: a damaged project must not freeze the host.
+bool hasUnusableAttributes (const juce::XmlElement& element)
 {
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        for (int j = i + 1; j < element.getNumAttributes(); ++j)
+    constexpr int mostAttributes = 1000;
+    const auto count = element.getNumAttributes();
+    if (count > mostAttributes)
+        return true;
+
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
             if (element.getAttributeName (i) == element.getAttributeName (j))
                 return true;
 
     for (const auto* child : element.getChildIterator())
-        if (repeatsAnAttribute (*child))
+        if (hasUnusableAttributes (*child))
             return true;
 
     return false;
@@ -140,7 +147,7 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
     juce::XmlDocument document (text);
     auto root = document.getDocumentElement();
 
-    if (root == nullptr || !rootIsClosed (text, *root) || repeatsAnAttribute (*root))
+    if (root == nullptr || !rootIsClosed (text, *root) || hasUnusableAttributes (*root))
         return nullptr;
 
     return root;

@@ -32,8 +32,8 @@ Memory readMemory (const juce::XmlElement& root);
 void dropNonFiniteParameterValues (juce::XmlElement& root);
 
 // The XML of a block, or nullptr when the block is not one: wrong header, a length that runs past the
-// bytes present, text that is not UTF-8 or not XML (an attribute repeated on an element included), a
-// processing instruction inside the root element, or a document that stops before its root element is
-// closed.
+// bytes present, text that is not UTF-8 or not XML (an attribute repeated on an element included), an
+// element with more than a thousand attributes, a processing instruction inside the root element, or a
+// document that stops before its root element is closed.
 std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes);
 } // namespace PersistedState

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace
@@ -181,6 +182,13 @@ TEST_F (PersistedState, BlocksThatAreNotACompleteProjectChangeNothing)
 
     const auto huge = blockWithText (juce::String::repeatedString ("x", 16 * 1024 * 1024));
 
+    // Two hundred thousand attributes on the root: the framework reads each in time that grows with the
+    // rest.
+    std::string crowded = "<Parameters audioProcessingMemory=\"2\"";
+    for (int i = 0; i < 200000; ++i)
+        crowded += " a" + std::to_string (i) + "=\"\"";
+    crowded += "/>";
+
     struct Case
     {
         const char* name;
@@ -209,6 +217,7 @@ TEST_F (PersistedState, BlocksThatAreNotACompleteProjectChangeNothing)
         {"another root",
          blockWithText ("<Preset audioProcessingMemory=\"2\"><PARAM id=\"EFFECT\" value=\"3\"/></Preset>")},
         {"very large", huge},
+        {"200,000 attributes", blockWithText (juce::String (crowded))},
     };
 
     const auto before = Settings::of (processor);
