@@ -157,6 +157,6 @@ INSTANTIATE_TEST_SUITE_P (BlockSizes, AudioThread, ::testing::Values (
     Case { "stereo_prepared_size", false, {preparedBlockSize} },
     Case { "stereo_varying_sizes", false, {1, 2, 7, 31, 32, 33, 64, 100, 255, 256, 511, preparedBlockSize, 0} },
     Case { "mono_varying_sizes", true, {preparedBlockSize, 0, 1, 13, 128, 300, 8} }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& instance) { return std::string (instance.param.name); });
 // clang-format on
 } // namespace corvalis::test

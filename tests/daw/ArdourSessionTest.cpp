@@ -4,62 +4,14 @@
 // the recorded signal with the same settings. Ardour's configuration and caches live in a private home.
 #include <gtest/gtest.h>
 
-#include "PluginHost.h"
-
-#include <cmath>
+#include "../support/AudioFiles.h"
+#include "../support/ProgramRun.h"
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int leadFrames = 48000; // the script places the recording one second into the session
 const juce::String sessionName = "corvalis-session";
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run run (const juce::StringArray& command)
-{
-    Run result;
-    juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (300000);
-    result.exitCode = (int) process.getExitCode();
-    return result;
-}
-
-juce::AudioBuffer<float> readAudio (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
-bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
-{
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        file.createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    auto largest = 0.0f;
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
-    return largest;
-}
 
 class ArdourSession : public ::testing::Test
 {
@@ -100,7 +52,7 @@ protected:
         if (left.size() != 1 || right.size() != 1)
             return {};
 
-        const auto l = readAudio (left[0]), r = readAudio (right[0]);
+        const auto l = readAudioFile (left[0]), r = readAudioFile (right[0]);
         if (l.getNumSamples() == 0 || l.getNumSamples() != r.getNumSamples())
             return {};
 
@@ -119,12 +71,12 @@ protected:
 TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndReopening)
 {
     const auto bundle = installBundle();
-    const auto scan = run (ardour ({CORVALIS_ARDOUR_VST3_SCANNER, "-f", bundle.getFullPathName()}));
+    const auto scan = runProgram (ardour ({CORVALIS_ARDOUR_VST3_SCANNER, "-f", bundle.getFullPathName()}));
     ASSERT_EQ (scan.exitCode, 0) << scan.output;
 
     // Effect +12 dB, Tone "Mellow" (1), three seconds of the generated signal.
-    const auto script = run (ardour ({CORVALIS_ARDOUR_LUA, CORVALIS_ARDOUR_SCRIPT, session.getFullPathName(),
-                                      sessionName, "12", "1", "3"}));
+    const auto script = runProgram (ardour ({CORVALIS_ARDOUR_LUA, CORVALIS_ARDOUR_SCRIPT,
+                                             session.getFullPathName(), sessionName, "12", "1", "3"}));
     ASSERT_TRUE (script.output.contains ("reopened plug-in: Corvalis")) << script.output;
     EXPECT_TRUE (script.output.contains ("reopened parameter 0: 0.800000")) << script.output;
     EXPECT_TRUE (script.output.contains ("reopened parameter 3: 0.166667")) << script.output;
@@ -132,19 +84,19 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
 
     const auto exported = home.getChildFile ("exported.wav");
     const auto exporting =
-        run (ardour ({CORVALIS_ARDOUR_EXPORT, "-b", "float", "-o", exported.getFullPathName(),
-                      session.getFullPathName(), sessionName}));
+        runProgram (ardour ({CORVALIS_ARDOUR_EXPORT, "-b", "float", "-o", exported.getFullPathName(),
+                             session.getFullPathName(), sessionName}));
     ASSERT_TRUE (exported.existsAsFile()) << exporting.output;
 
     const auto input = recordedInput();
     ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate) << script.output;
     const auto inputFile = home.getChildFile ("input.wav"), rendered = home.getChildFile ("rendered.wav");
-    ASSERT_TRUE (writeFloatWav (inputFile, input));
-    const auto render = run ({CORVALIS_RENDERER, "--effect", "12", "--tone", "Mellow", "-o",
-                              rendered.getFullPathName(), inputFile.getFullPathName()});
+    ASSERT_TRUE (writeFloatWav (inputFile, input, sampleRate));
+    const auto render = runProgram ({CORVALIS_RENDERER, "--effect", "12", "--tone", "Mellow", "-o",
+                                     rendered.getFullPathName(), inputFile.getFullPathName()});
     ASSERT_EQ (render.exitCode, 0) << render.output;
 
-    const auto fromArdour = readAudio (exported), fromRenderer = readAudio (rendered);
+    const auto fromArdour = readAudioFile (exported), fromRenderer = readAudioFile (rendered);
     ASSERT_EQ (fromArdour.getNumChannels(), 2);
     ASSERT_EQ (fromArdour.getNumSamples(), fromRenderer.getNumSamples()) << script.output;
     ASSERT_EQ (fromArdour.getNumSamples(), input.getNumSamples()) << script.output;

@@ -46,6 +46,9 @@ void fill (juce::AudioBuffer<float>& block, Input input, const juce::AudioBuffer
             switch (input)
             {
             case Input::music:
+            case Input::nan:
+            case Input::positiveInfinity:
+            case Input::negativeInfinity: // music, with the burst written over it below
                 samples[i] = music.getSample (channel % 2, t);
                 break;
             case Input::fullScaleSquare:
@@ -57,9 +60,6 @@ void fill (juce::AudioBuffer<float>& block, Input input, const juce::AudioBuffer
                 break;
             case Input::silence:
                 samples[i] = 0.0f;
-                break;
-            default:
-                samples[i] = music.getSample (channel % 2, t);
                 break;
             }
         }
@@ -209,7 +209,9 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
                 // sent before: the parameter values of an instance that only had this state restored,
                 // and the same state when saved again.
                 if (!format.isLv2)
+                {
                     EXPECT_EQ (valuesOf (plugin), valuesOf (*reference.instance)) << "round " << round;
+                }
                 juce::MemoryBlock again;
                 plugin.getStateInformation (again);
                 EXPECT_EQ (format.pluginBlock (again), format.pluginBlock (savedState)) << "round " << round;
@@ -238,8 +240,10 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
                         << "round " << round << ", channel " << channel << ", sample " << i
                         << (previousInputFinite ? "" : " (first block after non-finite input)");
                     if (withinFullScale)
+                    {
                         ASSERT_LE (std::abs (samples[i]), outputBound)
                             << "round " << round << ", sample " << i;
+                    }
                 }
             }
             previousInputFinite = true;
@@ -257,4 +261,4 @@ INSTANTIATE_TEST_SUITE_P (
                []
                { return hosting::loadLv2 (juce::File (CORVALIS_BUILT_LV2), CORVALIS_LV2_URI, 48000.0, 512); },
                [] (const juce::MemoryBlock& hostState) { return hostState; }, true}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& instance) { return std::string (instance.param.name); });

@@ -1,30 +1,17 @@
 // corvalis-render as a user runs it: renders through the built plug-in, refuses bad input in one line.
 #include <gtest/gtest.h>
 
+#include "../support/ProgramRun.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run runRenderer (const juce::StringArray& arguments)
+ProgramRun runRenderer (const juce::StringArray& arguments)
 {
     juce::StringArray command{CORVALIS_RENDERER};
     command.addArray (arguments);
-
-    juce::ChildProcess process;
-    if (!process.start (command))
-        return {};
-
-    Run run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
+    return runProgram (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 60000);
 }
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)

@@ -1,6 +1,7 @@
 // A project saved from one instance of the built VST3 and opened in another plays and saves the same.
 #include <gtest/gtest.h>
 
+#include "../support/ProjectBlock.h"
 #include "DemoSignal.h"
 #include "PluginHost.h"
 
@@ -17,27 +18,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin()
 }
 
 // A project block with non-default controls and memory slots, the third slot active.
-juce::MemoryBlock projectBlock()
+juce::MemoryBlock projectWithSlots()
 {
-    juce::XmlElement root ("Parameters");
-    root.setAttribute ("audioProcessingMemory", 2);
+    std::vector<std::pair<juce::String, double>> attributes{{"audioProcessingMemory", 2}};
     const char* const fields[] = {"_effectValue", "_attackValue", "_releaseValue", "_eqMode"};
     const double slots[3][4] = {{-4.5, 2, 8, 1}, {12.5, 9, 1, 6}, {7.3, 2, 8, 5}};
     for (int n = 0; n < 3; ++n)
         for (int f = 0; f < 4; ++f)
-            root.setAttribute ("MEM_" + juce::String (n) + fields[f], slots[n][f]);
+            attributes.emplace_back ("MEM_" + juce::String (n) + fields[f], slots[n][f]);
 
-    for (const auto& [id, value] :
-         {std::pair{"EFFECT", 7.3}, {"ATTACK", 2.0}, {"RELEASE", 8.0}, {"TONE", 5.0}})
-    {
-        auto* parameter = root.createNewChildElement ("PARAM");
-        parameter->setAttribute ("id", id);
-        parameter->setAttribute ("value", value);
-    }
-
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (root, block);
-    return block;
+    return projectBlock (attributes, {7.3, 2, 8, 5});
 }
 } // namespace
 
@@ -47,7 +37,7 @@ TEST (StateRoundTrip, ARestoredInstancePlaysAndSavesExactlyLikeTheSavedOne)
 
     auto original = loadBuiltPlugin();
     ASSERT_NE (original, nullptr);
-    const auto project = hosting::vst3HostState (projectBlock());
+    const auto project = hosting::vst3HostState (projectWithSlots());
     original->setStateInformation (project.getData(), (int) project.getSize());
     original->prepareToPlay (sampleRate, blockSize);
     const auto originalOutput = hosting::renderInBlocks (*original, input, blockSize);

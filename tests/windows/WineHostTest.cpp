@@ -2,6 +2,9 @@
 // with the Linux module of the same bundle loaded here: same identity, same sound, exchangeable state.
 #include <gtest/gtest.h>
 
+#include "../support/AudioFiles.h"
+#include "../support/ProgramRun.h"
+#include "../support/ProjectBlock.h"
 #include "CrossHost.h"
 #include "DemoSignal.h"
 
@@ -18,13 +21,12 @@ juce::String windowsPath (const juce::File& file)
     return "Z:" + file.getFullPathName().replaceCharacter ('/', '\\');
 }
 
-struct ProbeRun
+struct ProbeRun : ProgramRun
 {
-    int exitCode = -1;
-    juce::String output;
     juce::var report;
 };
 
+// The probe prints its report as JSON on standard output alone.
 ProbeRun runProbe (const juce::StringArray& arguments)
 {
     juce::StringArray command{"/usr/bin/env",   "WINEPREFIX=" CORVALIS_WINE_PREFIX,
@@ -32,15 +34,8 @@ ProbeRun runProbe (const juce::StringArray& arguments)
                               CORVALIS_WINE,    CORVALIS_WINE_PROBE};
     command.addArray (arguments);
 
-    ProbeRun run;
-    juce::ChildProcess process;
-    if (!process.start (command, juce::ChildProcess::wantStdOut))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (-1);
-    run.exitCode = (int) process.getExitCode();
-    run.report = juce::JSON::parse (run.output);
-    return run;
+    const auto program = runProgram (command, juce::ChildProcess::wantStdOut, -1);
+    return {program, juce::JSON::parse (program.output)};
 }
 
 juce::String text (const juce::var& report, const char* name)
@@ -57,39 +52,6 @@ juce::StringArray strings (const juce::var& list)
     return result;
 }
 
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
-{
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(), crosshost::sampleRate,
-                                                (unsigned int) audio.getNumChannels(), 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
-// The largest difference between two renders, or infinity when their shapes differ.
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return std::numeric_limits<float>::infinity();
-    float largest = 0.0f;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-    return largest;
-}
-
 constexpr float tolerance = 1.0e-6f;
 
 class WineHost : public ::testing::Test
@@ -100,7 +62,7 @@ protected:
         ASSERT_TRUE (bundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3").existsAsFile());
         ASSERT_TRUE (folder.createDirectory());
         input = makeDemoSignal (crosshost::sampleRate, 2.0);
-        writeWav (inputFile, input);
+        ASSERT_TRUE (writeFloatWav (inputFile, input, crosshost::sampleRate));
     }
 
     void TearDown() override { folder.deleteRecursively(); }
@@ -130,7 +92,7 @@ protected:
                                     windowsPath (outputFile)};
         arguments.addArray (options);
         auto run = runProbe (arguments);
-        output = readWav (outputFile);
+        output = readAudioFile (outputFile);
         return run;
     }
 
@@ -261,19 +223,9 @@ TEST_F (WineHost, ProcessesTheSameInputLikeTheLinuxModule)
 TEST_F (WineHost, StateSavedByTheLinuxModuleRestoresInTheWindowsModule)
 {
     // A project with memory slots and the third slot active, as the Linux module saves it.
-    juce::XmlElement project ("Parameters");
-    project.setAttribute ("audioProcessingMemory", 2);
-    project.setAttribute ("MEM_1_effectValue", 12.5);
-    project.setAttribute ("MEM_0_eqMode", 1);
-    for (const auto& [id, value] :
-         {std::pair{"EFFECT", 7.3}, {"ATTACK", 2.0}, {"RELEASE", 8.0}, {"TONE", 5.0}})
-    {
-        auto* parameter = project.createNewChildElement ("PARAM");
-        parameter->setAttribute ("id", id);
-        parameter->setAttribute ("value", value);
-    }
     crosshost::Settings restoreProject;
-    juce::AudioProcessor::copyXmlToBinary (project, restoreProject.pluginBlock);
+    restoreProject.pluginBlock = projectBlock (
+        {{"audioProcessingMemory", 2}, {"MEM_1_effectValue", 12.5}, {"MEM_0_eqMode", 1}}, {7.3, 2, 8, 5});
 
     juce::MemoryBlock savedOnLinux;
     renderOnLinux (restoreProject, &savedOnLinux);
