@@ -101,7 +101,8 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
     ASSERT_EQ (fromArdour.getNumSamples(), fromRenderer.getNumSamples()) << script.output;
     ASSERT_EQ (fromArdour.getNumSamples(), input.getNumSamples()) << script.output;
 
-    // Ardour's gain stages at unity leave only float rounding; the plug-in itself changed the sound.
-    EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-5f);
+    // Ardour's path around the plug-in leaves differences of up to about 4e-5 on some recordings of the
+    // generator (1e-7 on most), so the match is to -80 dBFS; the plug-in itself changed the sound.
+    EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-4f);
     EXPECT_GT (largestDifference (fromArdour, input), 0.1f);
 }
