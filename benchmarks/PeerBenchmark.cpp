@@ -135,36 +135,32 @@ hosting::LoadedPlugin load (const Contender& contender, int blockSize)
     return {nullptr, juce::String ("not installed (apt-get install ") + contender.package + ")"};
 }
 
-// Applies the contender's settings and prepares the plug-in; returns a description of any that failed.
-// Formats take values in differently: a stopped VST3 plug-in through its controller, an LV2 plug-in
-// from its ports, which JUCE's LV2 host rebuilds the instance from in prepareToPlay (a value set before
-// that reaches the ports only with a run). So the values are set before and after the first preparation,
-// and one silent block carries them in, where every later prepareToPlay keeps them.
+// Prepares the plug-in and applies the contender's settings; returns a description of any that failed.
+// One silent block then carries them in: every timed round prepares again, and JUCE's LV2 host rebuilds a
+// plug-in there from its ports, which take the values only with a run.
 juce::String prepare (juce::AudioPluginInstance& plugin, const Contender& contender, int blockSize)
 {
-    juce::StringArray problems;
-    const auto applySettings = [&]
-    {
-        problems.clear();
-        for (const auto& setting : contender.settings)
-        {
-            auto* parameter = hosting::findParameter (plugin, setting.name);
-            if (parameter == nullptr)
-                problems.add (juce::String ("no parameter ") + setting.name);
-            else if (setting.label == nullptr)
-                hosting::setPlainValue (*parameter, setting.plain);
-            else if (!parameter->getAllValueStrings().contains (setting.label))
-                problems.add (juce::String (setting.name) + " has no choice " + setting.label);
-            else
-                parameter->setValueNotifyingHost (parameter->getValueForText (setting.label));
-        }
-    };
-
-    applySettings();
     plugin.prepareToPlay (sampleRate, blockSize);
-    applySettings();
 
-    hosting::deliverQueuedParameters (plugin, sampleRate, blockSize);
+    juce::StringArray problems;
+    for (const auto& setting : contender.settings)
+    {
+        auto* parameter = hosting::findParameter (plugin, setting.name);
+        if (parameter == nullptr)
+            problems.add (juce::String ("no parameter ") + setting.name);
+        else if (setting.label == nullptr)
+            hosting::setPlainValue (*parameter, setting.plain);
+        else if (!parameter->getAllValueStrings().contains (setting.label))
+            problems.add (juce::String (setting.name) + " has no choice " + setting.label);
+        else
+            parameter->setValueNotifyingHost (parameter->getValueForText (setting.label));
+    }
+
+    juce::AudioBuffer<float> silence (
+        juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
 
     return problems.joinIntoString ("; ");
 }

@@ -16,7 +16,11 @@ PluginProcessor::PluginProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "Parameters", createParameterLayout())
+      parameters (*this, nullptr, "Parameters", createParameterLayout()),
+      effectValue (parameters.getRawParameterValue (ParameterIds::effect)),
+      attackValue (parameters.getRawParameterValue (ParameterIds::attack)),
+      releaseValue (parameters.getRawParameterValue (ParameterIds::release)),
+      toneValue (parameters.getRawParameterValue (ParameterIds::tone))
 {
     parameters.state.addListener (this);
 }
@@ -62,19 +66,19 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
 void PluginProcessor::releaseResources() {}
 
+PluginProcessor::ParameterValues PluginProcessor::readParameterValues() const
+{
+    return {effectValue->load(), attackValue->load(), releaseValue->load(), toneValue->load()};
+}
+
 void PluginProcessor::updateParameters()
 {
     parametersChanged = false;
+    appliedValues = readParameterValues();
 
-    const auto value = [this] (const char* id) { return parameters.getRawParameterValue (id)->load(); };
-    const auto effect = value (ParameterIds::effect);
-    const auto attack = (int) value (ParameterIds::attack);
-    const auto release = (int) value (ParameterIds::release);
-    const auto tone = (int) value (ParameterIds::tone);
-
-    bandDynamics.setBandGains (effect, tone);
-    bandDynamics.setAttack (attack, getSampleRate());
-    bandDynamics.setRelease (release, getSampleRate());
+    bandDynamics.setBandGains (appliedValues.effect, (int) appliedValues.tone);
+    bandDynamics.setAttack ((int) appliedValues.attack, getSampleRate());
+    bandDynamics.setRelease ((int) appliedValues.release, getSampleRate());
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -82,7 +86,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (!isPrepared)
         return;
 
-    if (parametersChanged.load())
+    if (parametersChanged.load() || readParameterValues() != appliedValues)
         updateParameters();
 
     juce::ScopedNoDenormals noDenormals;

@@ -63,7 +63,24 @@ public:
     std::atomic<bool> parametersChanged{false};
 
 private:
+    // The four values in the form the engine takes them.
+    struct ParameterValues
+    {
+        float effect = 0.0f, attack = 0.0f, release = 0.0f, tone = 0.0f;
+        bool operator== (const ParameterValues&) const = default;
+    };
+
+    ParameterValues readParameterValues() const;
     void sumBandsInto (juce::AudioBuffer<float>& buffer, int numChannels);
+
+    // Hosts deliver automation with the block (VST3 process data, LV2 run messages) and the parameter
+    // tree learns of it only later on the message thread, if at all; so every block compares the
+    // parameters' atomic raw values with what the engine last applied.
+    std::atomic<float>* const effectValue;
+    std::atomic<float>* const attackValue;
+    std::atomic<float>* const releaseValue;
+    std::atomic<float>* const toneValue;
+    ParameterValues appliedValues;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

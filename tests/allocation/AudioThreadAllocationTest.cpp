@@ -141,7 +141,6 @@ TEST_P (AudioThread, AllocatesNothingInProcessBlock)
             setParameter (*processor, ParameterIds::attack, (float) random.nextInt ({1, 10}));
             setParameter (*processor, ParameterIds::release, (float) random.nextInt ({1, 10}));
             setParameter (*processor, ParameterIds::tone, (float) random.nextInt ({0, 7}));
-            processor->parametersChanged = true;
         }
         processor->bypassed = round % 17 == 16;
         if (round % 11 == 10 && length > 0)

@@ -1,7 +1,8 @@
 // Corvalis in a real DAW, end to end: Ardour 7 scans the built VST3, then its Lua session tool records
 // a generated signal on the dummy audio backend, inserts Corvalis with Effect and Tone set, saves,
 // reopens, and Ardour's exporter renders the session. The export must be what corvalis-render makes of
-// the recorded signal with the same settings. Ardour's configuration and caches live in a private home.
+// the recorded signal with the same settings. A second session automates Effect (VST3 and LV2), and the
+// export must lift where the automation says. Ardour's configuration and caches live in a private home.
 #include <gtest/gtest.h>
 
 #include "../support/AudioFiles.h"
@@ -30,6 +31,15 @@ protected:
         return line;
     }
 
+    // The built VST3 where Ardour looks for VST3 plug-ins, scanned as Ardour scans it.
+    void installAndScanVst3() const
+    {
+        const auto bundle = installBundle();
+        const auto scan =
+            runProgram (ardour ({CORVALIS_ARDOUR_VST3_SCANNER, "-f", bundle.getFullPathName()}));
+        ASSERT_EQ (scan.exitCode, 0) << scan.output;
+    }
+
     // A copy of the built bundle where Ardour looks for VST3 plug-ins. Ardour takes a scan as current
     // only when the cache is newer than the bundle to the sub-second, and its scanner stamps the cache
     // in whole seconds: the copy gets a whole-second time in the past.
@@ -42,6 +52,25 @@ protected:
             entry.setLastModificationTime (stamp);
         bundle.setLastModificationTime (stamp);
         return bundle;
+    }
+
+    // Ardour's exporter renders the session to a float WAV. Now and then Ardour 7.3 stalls before the
+    // first sample or crashes while tidying up, in sessions with only its own plug-ins too; such an
+    // export is run again, up to three times.
+    ProgramRun exportSession (const juce::File& file) const
+    {
+        ProgramRun run;
+        for (int attempt = 1; attempt <= 3; ++attempt)
+        {
+            file.deleteFile();
+            run = runProgram (ardour ({CORVALIS_ARDOUR_EXPORT, "-b", "float", "-o", file.getFullPathName(),
+                                       session.getFullPathName(), sessionName}),
+                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 60000);
+            if (!run.timedOut && run.exitCode == 0)
+                break;
+            std::printf ("Ardour's export %s (attempt %d)\n", run.timedOut ? "stalled" : "failed", attempt);
+        }
+        return run;
     }
 
     // The recorded stereo signal after the session's one second of silence, as the plug-in meets it.
@@ -70,9 +99,7 @@ protected:
 
 TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndReopening)
 {
-    const auto bundle = installBundle();
-    const auto scan = runProgram (ardour ({CORVALIS_ARDOUR_VST3_SCANNER, "-f", bundle.getFullPathName()}));
-    ASSERT_EQ (scan.exitCode, 0) << scan.output;
+    ASSERT_NO_FATAL_FAILURE (installAndScanVst3());
 
     // Effect +12 dB, Tone "Mellow" (1), three seconds of the generated signal.
     const auto script = runProgram (ardour ({CORVALIS_ARDOUR_LUA, CORVALIS_ARDOUR_SCRIPT,
@@ -83,9 +110,7 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
     EXPECT_TRUE (script.output.contains ("reopened regions: 1")) << script.output;
 
     const auto exported = home.getChildFile ("exported.wav");
-    const auto exporting =
-        runProgram (ardour ({CORVALIS_ARDOUR_EXPORT, "-b", "float", "-o", exported.getFullPathName(),
-                             session.getFullPathName(), sessionName}));
+    const auto exporting = exportSession (exported);
     ASSERT_TRUE (exported.existsAsFile()) << exporting.output;
 
     const auto input = recordedInput();
@@ -106,3 +131,68 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
     EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-4f);
     EXPECT_GT (largestDifference (fromArdour, input), 0.1f);
 }
+
+namespace
+{
+class ArdourAutomation : public ArdourSession, public ::testing::WithParamInterface<const char*>
+{
+};
+
+// The first sample from `from` on whose magnitude exceeds `threshold`, or -1.
+int firstSampleAbove (const juce::AudioBuffer<float>& audio, int from, float threshold)
+{
+    for (int i = from; i < audio.getNumSamples(); ++i)
+        if (std::abs (audio.getSample (0, i)) > threshold)
+            return i;
+    return -1;
+}
+
+float levelDb (const juce::AudioBuffer<float>& audio, int start, int end)
+{
+    return juce::Decibels::gainToDecibels (audio.getMagnitude (0, start, end - start));
+}
+} // namespace
+
+// Effect drawn as a step from 0 dB to +20 dB a little after 1.49 s, under a -50 dBFS 700 Hz tone (band 1):
+// the export holds the tone at -51.5 dBFS before the step and lifts it to -31.5 dBFS from the host block
+// that carries the step (Ardour merges automation points closer than about 64 samples, so the step's two
+// points are 384 samples apart).
+TEST_P (ArdourAutomation, ExportLiftsTheToneWhereTheEffectStepIsDrawn)
+{
+    const juce::String format = GetParam();
+    if (format == "VST3")
+    {
+        ASSERT_NO_FATAL_FAILURE (installAndScanVst3());
+    }
+    else
+    {
+        ASSERT_TRUE (
+            juce::File (CORVALIS_BUILT_LV2).copyDirectoryTo (home.getChildFile (".lv2/Corvalis.lv2")));
+    }
+
+    constexpr int stepStart = 71616, stepEnd = 72000;
+    const auto script = runProgram (
+        ardour ({CORVALIS_ARDOUR_LUA, CORVALIS_ARDOUR_AUTOMATION_SCRIPT, session.getFullPathName(),
+                 sessionName, format, juce::String (stepStart), juce::String (stepEnd)}));
+    ASSERT_TRUE (script.output.contains ("saved")) << script.output;
+    const auto blockSize = script.output.fromFirstOccurrenceOf ("block size: ", false, false).getIntValue();
+    ASSERT_GT (blockSize, 0) << script.output;
+
+    const auto exported = home.getChildFile ("exported.wav");
+    const auto exporting = exportSession (exported);
+    const auto audio = readAudioFile (exported);
+    ASSERT_GE (audio.getNumSamples(), 3 * (int) sampleRate) << exporting.output;
+
+    // Halfway between the two levels, in dB.
+    const auto lift = firstSampleAbove (audio, (int) sampleRate / 2, juce::Decibels::decibelsToGain (-41.5f));
+    std::printf ("%s: step drawn at samples %d to %d, lift heard at sample %d (host blocks of %d)\n",
+                 format.toRawUTF8(), stepStart, stepEnd, lift, blockSize);
+    EXPECT_GE (lift, stepStart - blockSize);
+    EXPECT_LE (lift, stepEnd + blockSize);
+
+    EXPECT_NEAR (levelDb (audio, (int) sampleRate / 2, stepStart - blockSize), -51.5f, 1.0f);
+    EXPECT_NEAR (levelDb (audio, stepEnd + blockSize, audio.getNumSamples() - blockSize), -31.5f, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ArdourAutomation, ::testing::Values ("VST3", "LV2"),
+                          [] (const auto& instance) { return std::string (instance.param); });

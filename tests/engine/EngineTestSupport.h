@@ -207,17 +207,11 @@ struct EngineSettings
     bool mono = false;
 };
 
-// Moves a parameter as a host or the editor would; the engine hears of it only after flushParameters.
+// Moves a parameter as a host or the editor would.
 inline void setParameter (PluginProcessor& processor, const char* id, float value)
 {
     auto* parameter = processor.parameters.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-// What the parameter tree's timer does on the message thread: copies changed values into the tree.
-inline void flushParameters (PluginProcessor& processor)
-{
-    processor.parameters.copyState();
 }
 
 inline std::unique_ptr<PluginProcessor> makePreparedProcessor (const EngineSettings& settings = {})

@@ -283,32 +283,24 @@ struct ParameterChangeFixture : ::testing::Test
     int position = 0;
 };
 
-TEST_F (ParameterChangeFixture, ChangeIsHeardFromTheFirstBlockAfterTheTreeHasIt)
+// No message-thread work in between: a host's change reaches the engine with the next block.
+TEST_F (ParameterChangeFixture, ChangeIsHeardFromTheNextBlock)
 {
     setParameter (*changed, ParameterIds::effect, 12.0f);
 
-    const auto [beforeFlush, referenceBeforeFlush] = playBlock();
-    EXPECT_TRUE (bitIdentical (beforeFlush, referenceBeforeFlush)) << "applied before the tree had the value";
-
-    flushParameters (*changed);
-
     // Every band's target moves by 12 dB, so the whole block is exactly 12 dB louder.
-    const auto [afterFlush, referenceAfterFlush] = playBlock();
-    EXPECT_NEAR (gainBetweenDb (afterFlush, referenceAfterFlush, 0, toneHz[0]), 12.0, 0.01);
-    EXPECT_NEAR (gainBetweenDb (afterFlush, referenceAfterFlush, 1, toneHz[3]), 12.0, 0.01);
+    const auto [out, referenceOut] = playBlock();
+    EXPECT_NEAR (gainBetweenDb (out, referenceOut, 0, toneHz[0]), 12.0, 0.01);
+    EXPECT_NEAR (gainBetweenDb (out, referenceOut, 1, toneHz[3]), 12.0, 0.01);
 }
 
 TEST_F (ParameterChangeFixture, ChangesBetweenTwoBlocksApplyTogetherAndTheLastToneWins)
 {
     constexpr int mellow = 1, natural = 3;
     setParameter (*changed, ParameterIds::effect, 12.0f);
-    flushParameters (*changed);
 
     for (const auto tone : {0, 1, 2, 3, 4, 5, 6, mellow})
-    {
         setParameter (*changed, ParameterIds::tone, (float) tone);
-        flushParameters (*changed);
-    }
 
     const auto [out, referenceOut] = playBlock();
 

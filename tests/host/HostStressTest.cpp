@@ -2,10 +2,11 @@
 // hosting: block sizes from 0 to twice the prepared maximum, sample rates from 22.05 to 192 kHz with
 // re-preparing, mono and stereo, automation on every block (also past the ends of the ranges), the
 // host's bypass, state saved and restored while playing, and bursts of NaN, infinities and denormals.
+// After each session the host automates once more and checks that the plug-in plays what it was sent.
 #include <gtest/gtest.h>
 
+#include "BuiltPlugins.h"
 #include "DemoSignal.h"
-#include "PluginHost.h"
 
 #include <cmath>
 #include <limits>
@@ -119,36 +120,60 @@ std::vector<float> valuesOf (juce::AudioProcessor& plugin)
     return values;
 }
 
-struct Format
+// Automation sent once, then a quiet 500 Hz tone (band 1) at -50 dBFS played for 50 ms with the fastest
+// follower: its peaks come out at -50 dBFS plus Effect plus the voicing's band-1 offset. Returns the
+// difference in dB between what was heard and that.
+double automatedLevelError (juce::AudioPluginInstance& plugin, int numChannels, double sampleRate,
+                            int blockSize, juce::Random& random)
 {
-    const char* name;
-    std::function<hosting::LoadedPlugin()> load;
-    // The plug-in's own block out of the host's saved state.
-    std::function<juce::MemoryBlock (const juce::MemoryBlock&)> pluginBlock;
-    // LV2 only: a plug-in's ports are fixed (the bundle describes the stereo layout), and its control
-    // ports belong to the host, which keeps their values apart from the plug-in's saved state.
-    bool isLv2;
-};
+    const auto effect = (float) random.nextInt ({-200, 201}) / 10.0f;
+    const auto tone = random.nextInt (7);
+    for (auto* parameter : plugin.getParameters())
+    {
+        const auto name = parameter->getName (16);
+        if (name == "Bypass")
+            parameter->setValue (0.0f);
+        else if (name == "Effect")
+            hosting::setPlainValue (*parameter, effect);
+        else if (name == "Tone")
+            hosting::setPlainValue (*parameter, (float) tone);
+        else if (name == "Attack" || name == "Release")
+            hosting::setPlainValue (*parameter, 1.0f);
+    }
 
-void PrintTo (const Format& format, std::ostream* stream)
-{
-    *stream << format.name;
+    const auto length = (int) (0.05 * sampleRate), measured = (int) (0.01 * sampleRate);
+    const auto amplitude = juce::Decibels::decibelsToGain (-50.0f);
+    juce::AudioBuffer<float> audio (numChannels, length);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < length; ++i)
+            audio.setSample (
+                channel, i,
+                amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 500.0 * i / sampleRate));
+
+    const auto output = hosting::renderInBlocks (plugin, audio, blockSize);
+    const auto heardDb = juce::Decibels::gainToDecibels (output.getMagnitude (length - measured, measured));
+    const auto bandOneOffsetDb = (3 - tone) * 0.5f - 1.5f;
+    return heardDb - (-50.0f + effect + bandOneOffsetDb);
 }
 
-class HostStress : public ::testing::TestWithParam<Format>
+class HostStress : public ::testing::TestWithParam<BuiltFormat>
 {
 };
 } // namespace
 
 TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
 {
-    const auto& format = GetParam();
-    auto loaded = format.load();
+    const auto format = GetParam();
+    const auto isLv2 = format == BuiltFormat::lv2;
+    // LV2: a plug-in's ports are fixed (the bundle describes the stereo layout), and its control ports
+    // belong to the host, which keeps their values apart from the plug-in's saved state.
+    const auto load = [format] { return loadBuilt (format, 48000.0, 512); };
+    auto loaded = load();
     ASSERT_NE (loaded.instance, nullptr) << loaded.error;
     auto& plugin = *loaded.instance;
 
     // A second instance that only ever has states restored into it: what a restored instance must match.
-    auto reference = format.load();
+    auto reference = load();
     ASSERT_NE (reference.instance, nullptr) << reference.error;
 
     const auto music = makeDemoSignal (48000.0, 4.0);
@@ -163,8 +188,8 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
     {
         const auto sampleRate = sampleRates[random.nextInt ((int) std::size (sampleRates))];
         const auto maximumBlock = maximumBlockSizes[random.nextInt ((int) std::size (maximumBlockSizes))];
-        const auto channelSet = !format.isLv2 && random.nextBool() ? juce::AudioChannelSet::mono()
-                                                                   : juce::AudioChannelSet::stereo();
+        const auto channelSet =
+            !isLv2 && random.nextBool() ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         SCOPED_TRACE (testing::Message()
                       << "session " << session << ": " << sampleRate << " Hz, up to " << maximumBlock
                       << " frames, " << channelSet.size() << " channel(s)");
@@ -208,13 +233,14 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
                 // A restore leaves the instance exactly in the saved state, whatever it played and was
                 // sent before: the parameter values of an instance that only had this state restored,
                 // and the same state when saved again.
-                if (!format.isLv2)
+                if (!isLv2)
                 {
                     EXPECT_EQ (valuesOf (plugin), valuesOf (*reference.instance)) << "round " << round;
                 }
                 juce::MemoryBlock again;
                 plugin.getStateInformation (again);
-                EXPECT_EQ (format.pluginBlock (again), format.pluginBlock (savedState)) << "round " << round;
+                EXPECT_EQ (pluginBlockOf (format, again), pluginBlockOf (format, savedState))
+                    << "round " << round;
             }
 
             const auto input = pickInput (random);
@@ -248,17 +274,12 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
             }
             previousInputFinite = true;
         }
+
+        EXPECT_NEAR (automatedLevelError (plugin, channelSet.size(), sampleRate, maximumBlock, random), 0.0,
+                     0.5)
+            << "automation sent after the session was not what played";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Formats, HostStress,
-    ::testing::Values (
-        Format{"VST3", [] { return hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), 48000.0, 512); },
-               [] (const juce::MemoryBlock& hostState) { return hosting::vst3PluginBlock (hostState); },
-               false},
-        Format{"LV2",
-               []
-               { return hosting::loadLv2 (juce::File (CORVALIS_BUILT_LV2), CORVALIS_LV2_URI, 48000.0, 512); },
-               [] (const juce::MemoryBlock& hostState) { return hostState; }, true}),
-    [] (const auto& instance) { return std::string (instance.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, HostStress, ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2),
+                          [] (const auto& instance) { return std::string (nameOf (instance.param)); });

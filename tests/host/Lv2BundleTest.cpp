@@ -1,7 +1,6 @@
 // The built LV2 bundle is found by its URI and offers the same plug-in.
 #include <gtest/gtest.h>
 
-#include "FirstBlockLevel.h"
 #include "PluginHost.h"
 
 TEST (Lv2Bundle, LoadsByItsUriWithTheFourParameters)
@@ -18,11 +17,4 @@ TEST (Lv2Bundle, LoadsByItsUriWithTheFourParameters)
 
     EXPECT_EQ (plugin.getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin.getTotalNumOutputChannels(), 2);
-}
-
-TEST (Lv2Bundle, PlaysParametersSetBeforePreparingFromTheFirstBlock)
-{
-    auto loaded = hosting::loadLv2 (juce::File (CORVALIS_BUILT_LV2), CORVALIS_LV2_URI, 48000.0, 512);
-    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
-    EXPECT_NEAR (firstBlockLevelOfALiftedQuietTone (*loaded.instance, 48000.0, 512), -50.0f + 18.5f, 1.0f);
 }

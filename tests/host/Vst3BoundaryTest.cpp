@@ -1,7 +1,6 @@
 // What a DAW sees when it loads the built Corvalis.vst3: identity, parameters, buses and MIDI.
 #include <gtest/gtest.h>
 
-#include "FirstBlockLevel.h"
 #include "PluginHost.h"
 
 namespace
@@ -136,9 +135,4 @@ TEST_F (Vst3Boundary, AcceptsMonoAndStereoButNotMixedLayouts)
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (stereo(), stereo())));
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (mono(), stereo())));
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (stereo(), mono())));
-}
-
-TEST_F (Vst3Boundary, PlaysParametersSetBeforePreparingFromTheFirstBlock)
-{
-    EXPECT_NEAR (firstBlockLevelOfALiftedQuietTone (*plugin, sampleRate, blockSize), -50.0f + 18.5f, 1.0f);
 }

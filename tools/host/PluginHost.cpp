@@ -78,38 +78,18 @@ void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue)
 juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, const NamedValues& values,
                                          double sampleRate, int blockSize)
 {
+    // Set after preparing: JUCE's LV2 host rebuilds the plug-in there and drops values not yet delivered.
+    plugin.prepareToPlay (sampleRate, blockSize);
+
     juce::StringArray missing;
-    const auto setAll = [&]
+    for (const auto& [name, value] : values)
     {
-        missing.clear();
-        for (const auto& [name, value] : values)
-        {
-            if (auto* parameter = findParameter (plugin, name))
-                setPlainValue (*parameter, value);
-            else
-                missing.add (name);
-        }
-    };
-
-    // Formats take values in differently: a stopped VST3 plug-in through its controller, an LV2 plug-in
-    // from its ports, which preparing rebuilds it from. So the values are set before and after the first
-    // preparation, then delivered.
-    setAll();
-    plugin.prepareToPlay (sampleRate, blockSize);
-    setAll();
-
-    deliverQueuedParameters (plugin, sampleRate, blockSize);
+        if (auto* parameter = findParameter (plugin, name))
+            setPlainValue (*parameter, value);
+        else
+            missing.add (name);
+    }
     return missing;
-}
-
-void deliverQueuedParameters (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
-{
-    juce::AudioBuffer<float> silence (
-        juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
-    silence.clear();
-    juce::MidiBuffer midi;
-    plugin.processBlock (silence, midi);
-    plugin.prepareToPlay (sampleRate, blockSize);
 }
 
 juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,

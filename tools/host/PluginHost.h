@@ -30,19 +30,13 @@ void runMessageLoop (int milliseconds);
 
 using NamedValues = std::vector<std::pair<juce::String, float>>;
 
-// Sets parameters by name to plain values (dB, indices) and prepares the plug-in for playback with them.
-// A plug-in takes parameter changes in through its processing and message loop, so this hands them over
-// while the plug-in is stopped and prepares it afterwards; the first block then already plays them.
-// Returns the names it could not find.
+// Prepares the plug-in for playback and sets parameters by name to plain values (dB, indices); they reach
+// the plug-in with the first block, as automation does. Returns the names it could not find.
 juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, const NamedValues& values,
                                          double sampleRate, int blockSize);
 
 // Sets a hosted parameter to a plain value (dB, index), mapped into its range by the plug-in itself.
 void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue);
-
-// One silent block carries parameter changes queued for a prepared plug-in in with the audio (silence
-// leaves a freshly prepared plug-in as it was); preparing again makes the plug-in start from them.
-void deliverQueuedParameters (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize);
 
 // Runs the input through the plug-in in consecutive blocks and returns the output.
 juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,
