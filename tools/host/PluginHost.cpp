@@ -78,7 +78,6 @@ void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue)
 juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, const NamedValues& values,
                                          double sampleRate, int blockSize)
 {
-    // Set after preparing: JUCE's LV2 host rebuilds the plug-in there and drops values not yet delivered.
     plugin.prepareToPlay (sampleRate, blockSize);
 
     juce::StringArray missing;
