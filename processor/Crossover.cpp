@@ -34,11 +34,23 @@ void Crossover::reserveBlockSize (int maxBlockSize)
         bands.setSize (numBands, juce::jmax (1, maxBlockSize), false, false, true);
 }
 
+bool Crossover::canSplitAt (double splitHz, double sampleRate)
+{
+    return splitHz < highestSplitFraction * sampleRate;
+}
+
 void Crossover::designFilters (double lowSplitHz, double middleSplitHz, double highSplitHz, double sampleRate)
 {
-    const auto lowPass = [sampleRate] (double hz) { return Coefficients::makeLowPass (sampleRate, hz); };
-    const auto highPass = [sampleRate] (double hz) { return Coefficients::makeHighPass (sampleRate, hz); };
-    const auto allPass = [sampleRate] (double hz) { return Coefficients::makeAllPass (sampleRate, hz); };
+    // A split the rate cannot hold moves to the Nyquist frequency: its low-pass passes everything, its
+    // high-pass nothing, its all-pass is flat, so the band above it stays empty and the bands still sum
+    // to the input.
+    const Coefficients passAll (1.0, 0.0, 0.0, 1.0, 0.0, 0.0), passNothing (0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
+    const auto lowPass = [&] (double hz)
+    { return canSplitAt (hz, sampleRate) ? Coefficients::makeLowPass (sampleRate, hz) : passAll; };
+    const auto highPass = [&] (double hz)
+    { return canSplitAt (hz, sampleRate) ? Coefficients::makeHighPass (sampleRate, hz) : passNothing; };
+    const auto allPass = [&] (double hz)
+    { return canSplitAt (hz, sampleRate) ? Coefficients::makeAllPass (sampleRate, hz) : passAll; };
 
     for (int channel = 0; channel < maxChannels; ++channel)
     {

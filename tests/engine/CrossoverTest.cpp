@@ -146,6 +146,46 @@ TEST_P (CrossoverAtRate, EachBandHasTheLinkwitzRileyMagnitude)
     }
 }
 
+// Rates too low for some splits (6500 Hz needs 14.45 kHz, 1500 Hz 3.34 kHz): the bands that exist keep
+// their Linkwitz-Riley shapes and sum to the input, the others stay silent.
+class CrossoverAtALowRate : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (CrossoverAtALowRate, BandsThatExistSumFlatAndTheOthersStaySilent)
+{
+    const auto sampleRate = GetParam();
+
+    for (const auto fractionOfNyquist : {0.02, 0.1, 0.3, 0.6, 0.9, 0.97})
+    {
+        const auto frequency = fractionOfNyquist * sampleRate / 2.0;
+        const auto split = splitSine (frequency, sampleRate);
+        const auto expected = bandWeights (frequency, sampleRate);
+
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_NEAR (gainToDb (split.sumAmplitude[(size_t) channel]), 0.0, 0.01)
+                << frequency << " Hz, channel " << channel;
+
+        for (size_t band = 0; band < 4; ++band)
+        {
+            if (expected[band] == 0.0)
+            {
+                EXPECT_EQ (split.bandAmplitude[band], 0.0) << frequency << " Hz, band " << band;
+            }
+            else
+            {
+                EXPECT_NEAR (split.bandAmplitude[band], expected[band], 1.0e-3)
+                    << frequency << " Hz, band " << band;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SampleRates, CrossoverAtALowRate,
+                          ::testing::Values (1000.0, 4000.0, 8000.0, 11025.0, 12000.0, 12900.0, 13000.0,
+                                             14000.0, 14500.0),
+                          [] (const auto& testInfo) { return std::to_string ((int) testInfo.param) + "Hz"; });
+
 INSTANTIATE_TEST_SUITE_P (SampleRates, CrossoverAtRate, ::testing::Values (44100.0, 48000.0),
                           [] (const auto& testInfo) { return std::to_string ((int) testInfo.param) + "Hz"; });
 } // namespace

@@ -113,8 +113,12 @@ inline double sineAmplitude (const float* x, int numSamples, double frequency, d
 
 // Magnitude of a fourth-order Linkwitz-Riley low-pass (two Butterworth sections, bilinear with the
 // cutoff pre-warped) at `frequency`; the matching high-pass is 1 minus this, and the two are in phase.
+// A split at or above 0.45 of the sample rate does not exist: everything stays below it.
 inline double linkwitzRileyLowPass (double frequency, double cutoff, double sampleRate)
 {
+    if (cutoff >= 0.45 * sampleRate)
+        return 1.0;
+
     const auto ratio = std::tan (pi * frequency / sampleRate) / std::tan (pi * cutoff / sampleRate);
     return 1.0 / (1.0 + std::pow (ratio, 4.0));
 }

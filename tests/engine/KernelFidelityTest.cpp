@@ -153,46 +153,49 @@ TEST (Avx2Split, GivesTheStraightforwardBandsBitForBit)
     }
 }
 
-// The tree built from the framework's own IIRFilter, section by section as the kernels must compute it.
+// The tree built from the framework's own IIRFilter, section by section as the kernels must compute it,
+// at every rate that holds all three splits.
 TEST (StraightforwardSplit, GivesTheFrameworkFiltersBandsBitForBit)
 {
-    constexpr double rate = 44100.0;
-    const auto input = coverage (1, rate);
-    const auto n = input.getNumSamples();
-
-    using C = juce::IIRCoefficients;
-    const auto run = [n] (std::vector<float> samples, std::initializer_list<C> sections)
+    for (const auto rate : {16000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0})
     {
-        for (const auto& coefficients : sections)
+        const auto input = coverage (1, rate);
+        const auto n = input.getNumSamples();
+
+        using C = juce::IIRCoefficients;
+        const auto run = [n] (std::vector<float> samples, std::initializer_list<C> sections)
         {
-            juce::IIRFilter filter;
-            filter.setCoefficients (coefficients);
-            filter.processSamples (samples.data(), n);
-        }
-        return samples;
-    };
+            for (const auto& coefficients : sections)
+            {
+                juce::IIRFilter filter;
+                filter.setCoefficients (coefficients);
+                filter.processSamples (samples.data(), n);
+            }
+            return samples;
+        };
 
-    const std::vector<float> x (input.getReadPointer (0), input.getReadPointer (0) + n);
-    const auto lower = run (
-        x, {C::makeLowPass (rate, 1500.0), C::makeLowPass (rate, 1500.0), C::makeAllPass (rate, 6500.0)});
-    const auto upper = run (
-        x, {C::makeHighPass (rate, 1500.0), C::makeHighPass (rate, 1500.0), C::makeAllPass (rate, 150.0)});
-    const std::vector<float> expected[] = {
-        run (lower, {C::makeLowPass (rate, 150.0), C::makeLowPass (rate, 150.0)}),
-        run (lower, {C::makeHighPass (rate, 150.0), C::makeHighPass (rate, 150.0)}),
-        run (upper, {C::makeLowPass (rate, 6500.0), C::makeLowPass (rate, 6500.0)}),
-        run (upper, {C::makeHighPass (rate, 6500.0), C::makeHighPass (rate, 6500.0)}),
-    };
+        const std::vector<float> x (input.getReadPointer (0), input.getReadPointer (0) + n);
+        const auto lower = run (
+            x, {C::makeLowPass (rate, 1500.0), C::makeLowPass (rate, 1500.0), C::makeAllPass (rate, 6500.0)});
+        const auto upper = run (x, {C::makeHighPass (rate, 1500.0), C::makeHighPass (rate, 1500.0),
+                                    C::makeAllPass (rate, 150.0)});
+        const std::vector<float> expected[] = {
+            run (lower, {C::makeLowPass (rate, 150.0), C::makeLowPass (rate, 150.0)}),
+            run (lower, {C::makeHighPass (rate, 150.0), C::makeHighPass (rate, 150.0)}),
+            run (upper, {C::makeLowPass (rate, 6500.0), C::makeLowPass (rate, 6500.0)}),
+            run (upper, {C::makeHighPass (rate, 6500.0), C::makeHighPass (rate, 6500.0)}),
+        };
 
-    Crossover crossover;
-    crossover.kernel = &kernels::splitStraightforward;
-    crossover.designFilters (150.0, 1500.0, 6500.0, rate);
-    crossover.splitBands (input);
+        Crossover crossover;
+        crossover.kernel = &kernels::splitStraightforward;
+        crossover.designFilters (150.0, 1500.0, 6500.0, rate);
+        crossover.splitBands (input);
 
-    for (int band = 0; band < Crossover::numBands; ++band)
-        EXPECT_EQ (std::memcmp (crossover.bandBuffers[0].getReadPointer (band), expected[band].data(),
-                                sizeof (float) * (size_t) n),
-                   0)
-            << "band " << band;
+        for (int band = 0; band < Crossover::numBands; ++band)
+            EXPECT_EQ (std::memcmp (crossover.bandBuffers[0].getReadPointer (band), expected[band].data(),
+                                    sizeof (float) * (size_t) n),
+                       0)
+                << rate << " Hz, band " << band;
+    }
 }
 } // namespace corvalis::test

@@ -1,5 +1,5 @@
 // The built plug-in driven the way a careless or unlucky host drives it, through JUCE's VST3 and LV2
-// hosting: block sizes from 0 to twice the prepared maximum, sample rates from 22.05 to 192 kHz with
+// hosting: block sizes from 0 to twice the prepared maximum, sample rates from 8 to 192 kHz with
 // re-preparing, mono and stereo, automation on every block (also past the ends of the ranges), the
 // host's bypass, state saved and restored while playing, and bursts of NaN, infinities and denormals.
 // After each session the host automates once more and checks that the plug-in plays what it was sent.
@@ -10,12 +10,14 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace
 {
 // Largest output for input within ±1: the band gain never exceeds +24.5 dB (Effect +20 and the widest
 // voicing tilt, 3 x 1.5 dB), and the four band filters' impulse responses sum to at most 7.42 in
-// absolute value (at 192 kHz; less at lower rates), so |output| <= 7.42 x 10^(24.5/20) < 125.
+// absolute value (at 192 kHz; less at lower rates, where splits the rate cannot hold pass or stop
+// everything), so |output| <= 7.42 x 10^(24.5/20) < 125.
 constexpr float outputBound = 125.0f;
 
 enum class Input
@@ -181,7 +183,8 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
     juce::MidiBuffer midi;
     int position = 0;
 
-    constexpr double sampleRates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+    constexpr double sampleRates[] = {8000.0,  11025.0, 12000.0, 22050.0,  44100.0,
+                                      48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
     constexpr int maximumBlockSizes[] = {1, 32, 256, 512, 1024, 4096};
 
     for (int session = 0; session < 40; ++session)
@@ -280,6 +283,58 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
             << "automation sent after the session was not what played";
     }
 }
+
+// Every rate a host may announce, from a 1 kHz test rate up, the ones too low for some of the splits
+// among them: music, full scale and silence, each from a fresh start, come out finite and within the
+// bound above at Effect +20, the largest lift, and silence as silence.
+class HostAtRate : public ::testing::TestWithParam<std::tuple<BuiltFormat, double>>
+{
+};
+
+TEST_P (HostAtRate, PlaysFiniteBoundedAudio)
+{
+    const auto [format, sampleRate] = GetParam();
+    constexpr int blockSize = 512;
+    auto loaded = loadBuilt (format, sampleRate, blockSize);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    auto& plugin = *loaded.instance;
+    const auto music = makeDemoSignal (sampleRate, 2.0);
+    juce::Random random (7);
+
+    for (const auto input : {Input::music, Input::fullScaleSquare, Input::silence})
+    {
+        plugin.releaseResources(); // JUCE's VST3 host skips a second preparation at the same settings
+        hosting::prepareWithParameters (plugin, {{"Effect", 20.0f}, {"Attack", 1.0f}, {"Release", 9.0f}},
+                                        sampleRate, blockSize);
+        juce::AudioBuffer<float> audio (2, music.getNumSamples());
+        int position = 0;
+        fill (audio, input, music, position, random);
+        const auto output = hosting::renderInBlocks (plugin, audio, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+            {
+                const auto sample = output.getSample (channel, i);
+                ASSERT_TRUE (std::isfinite (sample)) << "input " << (int) input << ", sample " << i;
+                ASSERT_LE (std::abs (sample), outputBound) << "input " << (int) input << ", sample " << i;
+                if (input == Input::silence)
+                {
+                    ASSERT_EQ (sample, 0.0f) << "sample " << i;
+                }
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Rates, HostAtRate,
+    ::testing::Combine (::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2),
+                        ::testing::Values (1000.0, 4000.0, 8000.0, 11025.0, 12000.0, 12900.0, 13000.0,
+                                           16000.0, 22050.0, 44100.0, 96000.0, 192000.0, 384000.0, 44099.5)),
+    [] (const auto& instance)
+    {
+        return std::string (nameOf (std::get<0> (instance.param))) + "_" +
+               juce::String (std::get<1> (instance.param)).replaceCharacter ('.', '_').toStdString() + "Hz";
+    });
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostStress, ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2),
                           [] (const auto& instance) { return std::string (nameOf (instance.param)); });

@@ -5,6 +5,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 ProgramRun runRenderer (const juce::StringArray& arguments)
@@ -141,4 +144,34 @@ TEST_F (Renderer, RefusesBadInputWithOneLineAndNoOutput)
     EXPECT_FALSE (file ("surround-corvalis.wav").exists());
     EXPECT_FALSE (file ("notes-corvalis.wav").exists());
     EXPECT_EQ (readWav (wav)->lengthInSamples, 4800);
+}
+
+// Telephone and old-sampler rates, too low for the 6500 Hz split: the file comes out finite, and a quiet
+// 500 Hz tone (band 1) is lowered by Effect -12 and Natural's 1.5 dB as at any other rate.
+TEST_F (Renderer, RendersLowRateFilesWithTheirBands)
+{
+    for (const auto rate : {8000.0, 11025.0})
+    {
+        const auto length = (int) rate;
+        const auto input = file ("low.wav"), output = file ("low-corvalis.wav");
+        output.deleteFile();
+        writeWav (input, sine (1, 500.0f, -50.0f, rate, length), rate);
+
+        const auto run = runRenderer ({input.getFullPathName(), "--effect", "-12", "--tone", "natural",
+                                       "--attack", "1", "--release", "9"});
+        ASSERT_EQ (run.exitCode, 0) << rate << " Hz: " << run.output;
+
+        const auto reader = readWav (output);
+        ASSERT_NE (reader, nullptr) << rate << " Hz";
+        EXPECT_EQ (reader->sampleRate, rate);
+        juce::AudioBuffer<float> rendered (1, length);
+        reader->read (&rendered, 0, length, 0, true, false);
+
+        const auto* samples = rendered.getReadPointer (0);
+        EXPECT_TRUE (std::all_of (samples, samples + length, [] (float x) { return std::isfinite (x); }))
+            << rate << " Hz";
+        const auto settledDb =
+            juce::Decibels::gainToDecibels (rendered.getMagnitude (0, length / 2, length / 2));
+        EXPECT_NEAR (settledDb, -50.0f - 13.5f, 0.5f) << rate << " Hz";
+    }
 }
