@@ -19,12 +19,6 @@ public:
     // Sizes the band buffers for blocks up to maxBlockSize so that such blocks never allocate.
     void reserveBlockSize (int maxBlockSize);
 
-    // Splits are designed only below this fraction of the sample rate: nearer the Nyquist frequency the
-    // sections' poles crowd towards -1 and single-precision filters can turn unstable. With the splits at
-    // 150, 1500 and 6500 Hz every rate from 14.45 kHz up has all four bands.
-    static constexpr double highestSplitFraction = 0.45;
-    static bool canSplitAt (double splitHz, double sampleRate);
-
     void designFilters (double lowSplitHz, double middleSplitHz, double highSplitHz, double sampleRate);
     void resetFilters();
     void resetFilters (int channel);
@@ -38,6 +32,12 @@ public:
     kernels::SplitKernel kernel = kernels::fastestSplit();
 
 private:
+    // Splits are designed only below this fraction of the sample rate: nearer the Nyquist frequency the
+    // sections' poles crowd towards -1 and single-precision filters can turn unstable. With the splits at
+    // 150, 1500 and 6500 Hz every rate from 14.45 kHz up has all four bands.
+    static constexpr double highestSplitFraction = 0.45;
+    static bool canSplitAt (double splitHz, double sampleRate);
+
     kernels::BranchStage branches;
     kernels::BandStage bandFilters;
 };
