@@ -52,7 +52,7 @@ TEST_F (Vst3Boundary, PresentsItsIdentity)
     const auto description = plugin->getPluginDescription();
     EXPECT_EQ (description.name, "Corvalis");
     EXPECT_EQ (description.manufacturerName, "Hollowbeam");
-    EXPECT_EQ (description.version, "1.0.2");
+    EXPECT_EQ (description.version, CORVALIS_VERSION);
     EXPECT_EQ (description.category, "Fx");
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_FALSE (description.isInstrument);

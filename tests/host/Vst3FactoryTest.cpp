@@ -114,7 +114,7 @@ TEST (Vst3Factory, IsOneSharedFactoryWithTheVendorAndTwoClasses)
         EXPECT_EQ (classInfo.classFlags, 0u) << index;
         EXPECT_STREQ (classInfo.subCategories, "Fx") << index;
         EXPECT_STREQ (classInfo.vendor, "Hollowbeam") << index;
-        EXPECT_STREQ (classInfo.version, "1.0.2") << index;
+        EXPECT_STREQ (classInfo.version, CORVALIS_VERSION) << index;
         EXPECT_STREQ (classInfo.sdkVersion, "VST 3.7.2") << index;
     }
 

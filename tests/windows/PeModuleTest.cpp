@@ -138,9 +138,9 @@ TEST_F (WindowsModuleFile, VersionResourceNamesTheProductAndItsMaker)
 
     const std::pair<const char*, const char*> expected[] = {{"CompanyName", "Hollowbeam"},
                                                             {"FileDescription", "Corvalis"},
-                                                            {"FileVersion", "1.0.2"},
+                                                            {"FileVersion", CORVALIS_VERSION},
                                                             {"ProductName", "Corvalis"},
-                                                            {"ProductVersion", "1.0.2"}};
+                                                            {"ProductVersion", CORVALIS_VERSION}};
     ASSERT_EQ (table.children.size(), std::size (expected));
     for (std::size_t i = 0; i < table.children.size(); ++i)
     {

@@ -123,7 +123,7 @@ TEST_F (WineHost, LoadsTheWindowsModuleWithItsIdentityAndParameters)
     EXPECT_EQ (text (report, "name"), "Corvalis");
     EXPECT_EQ (text (report, "processorName"), "Corvalis");
     EXPECT_EQ (text (report, "vendor"), "Hollowbeam");
-    EXPECT_EQ (text (report, "version"), "1.0.2");
+    EXPECT_EQ (text (report, "version"), CORVALIS_VERSION);
     EXPECT_EQ (text (report, "category"), "Fx");
     EXPECT_EQ (text (report, "format"), "VST3");
     EXPECT_EQ (report["isInstrument"], juce::var (false));
@@ -182,7 +182,7 @@ TEST_F (WineHost, FactoryHasTheTwoClassesAndTheEntryPointsAlwaysSucceed)
         EXPECT_EQ (c["classFlags"], juce::var (0)) << index;
         EXPECT_EQ (text (c, "subCategories"), "Fx") << index;
         EXPECT_EQ (text (c, "vendor"), "Hollowbeam") << index;
-        EXPECT_EQ (text (c, "version"), "1.0.2") << index;
+        EXPECT_EQ (text (c, "version"), CORVALIS_VERSION) << index;
         EXPECT_EQ (text (c, "sdkVersion"), "VST 3.7.2") << index;
     }
 
