@@ -42,8 +42,8 @@ bool Crossover::canSplitAt (double splitHz, double sampleRate)
 void Crossover::designFilters (double lowSplitHz, double middleSplitHz, double highSplitHz, double sampleRate)
 {
     // A split the rate cannot hold moves to the Nyquist frequency: its low-pass passes everything, its
-    // high-pass nothing, its all-pass is flat, so the band above it stays empty and the bands still sum
-    // to the input.
+    // high-pass nothing and its all-pass leaves the phase alone, so the band above it stays empty and the
+    // bands still sum to the input.
     const Coefficients passAll (1.0, 0.0, 0.0, 1.0, 0.0, 0.0), passNothing (0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
     const auto lowPass = [&] (double hz)
     { return canSplitAt (hz, sampleRate) ? Coefficients::makeLowPass (sampleRate, hz) : passAll; };

@@ -63,7 +63,7 @@ public:
     std::atomic<bool> parametersChanged{false};
 
 private:
-    // The four values in the form the engine takes them.
+    // The four parameters' plain values, as their atomic raw values hold them.
     struct ParameterValues
     {
         float effect = 0.0f, attack = 0.0f, release = 0.0f, tone = 0.0f;
