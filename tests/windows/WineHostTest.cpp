@@ -26,7 +26,8 @@ struct ProbeRun : ProgramRun
     juce::var report;
 };
 
-// The probe prints its report as JSON on standard output alone.
+// The probe prints its report as JSON on standard output alone. Wine itself once failed to start it
+// (exit code 1, nothing printed) on a freshly made prefix; such a start is tried once more.
 ProbeRun runProbe (const juce::StringArray& arguments)
 {
     juce::StringArray command{"/usr/bin/env",   "WINEPREFIX=" CORVALIS_WINE_PREFIX,
@@ -34,7 +35,12 @@ ProbeRun runProbe (const juce::StringArray& arguments)
                               CORVALIS_WINE,    CORVALIS_WINE_PROBE};
     command.addArray (arguments);
 
-    const auto program = runProgram (command, juce::ChildProcess::wantStdOut, -1);
+    auto program = runProgram (command, juce::ChildProcess::wantStdOut, -1);
+    if (program.exitCode != 0 && program.output.isEmpty())
+    {
+        std::printf ("Wine did not start the probe (exit code %d); starting it again\n", program.exitCode);
+        program = runProgram (command, juce::ChildProcess::wantStdOut, -1);
+    }
     return {program, juce::JSON::parse (program.output)};
 }
 
