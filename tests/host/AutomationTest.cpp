@@ -3,6 +3,7 @@
 // have settled, then moves one parameter at block n (and, to show a follower time, the tone's level).
 #include <gtest/gtest.h>
 
+#include "../support/Tone.h"
 #include "BuiltPlugins.h"
 
 #include <cmath>
@@ -46,21 +47,6 @@ void setPlain (juce::AudioPluginInstance& plugin, const Setting& setting)
     hosting::setPlainValue (*parameter, setting.value);
 }
 
-// A stereo block of a sine continuing from `phase` (in cycles).
-juce::AudioBuffer<float> sineBlock (double frequency, double levelDb, double& phase)
-{
-    juce::AudioBuffer<float> block (2, blockSize);
-    const auto amplitude = std::pow (10.0, levelDb / 20.0);
-    for (int i = 0; i < blockSize; ++i)
-    {
-        const auto sample = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * phase));
-        block.setSample (0, i, sample);
-        block.setSample (1, i, sample);
-        phase += frequency / sampleRate;
-    }
-    return block;
-}
-
 // Peak level (dBFS) of the second half of a block, past the first moments of a change.
 double secondHalfLevelDb (const juce::AudioBuffer<float>& block)
 {
@@ -96,7 +82,8 @@ TEST_P (Automation, AValueSentWithABlockIsHeardFromThatBlockOn)
         if (n == changeBlock)
             setPlain (plugin, c.change);
 
-        auto block = sineBlock (c.toneHz, n < changeBlock ? c.inputBeforeDb : c.inputAfterDb, phase);
+        auto block = makeTone (2, blockSize, c.toneHz, n < changeBlock ? c.inputBeforeDb : c.inputAfterDb,
+                               sampleRate, phase);
         plugin.processBlock (block, midi);
         levels.push_back (secondHalfLevelDb (block));
     }
@@ -120,8 +107,7 @@ TEST_P (FirstBlock, SettingsGivenWhilePreparingPlayFromTheFirstBlock)
 
     // A quiet 500 Hz tone (band 1) is lifted by Effect +20 less Natural's 1.5 dB as soon as the fast
     // follower has met it.
-    double phase = 0.0;
-    auto block = sineBlock (500.0, -50.0, phase);
+    auto block = makeTone (2, blockSize, 500.0, -50.0, sampleRate);
     juce::MidiBuffer midi;
     plugin.processBlock (block, midi);
     EXPECT_NEAR (secondHalfLevelDb (block), -50.0 + 18.5, toleranceDb);

@@ -5,6 +5,7 @@
 // After each session the host automates once more and checks that the plug-in plays what it was sent.
 #include <gtest/gtest.h>
 
+#include "../support/Tone.h"
 #include "BuiltPlugins.h"
 #include "DemoSignal.h"
 
@@ -144,15 +145,8 @@ double automatedLevelError (juce::AudioPluginInstance& plugin, int numChannels, 
     }
 
     const auto length = (int) (0.05 * sampleRate), measured = (int) (0.01 * sampleRate);
-    const auto amplitude = juce::Decibels::decibelsToGain (-50.0f);
-    juce::AudioBuffer<float> audio (numChannels, length);
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < length; ++i)
-            audio.setSample (
-                channel, i,
-                amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 500.0 * i / sampleRate));
-
-    const auto output = hosting::renderInBlocks (plugin, audio, blockSize);
+    const auto output =
+        hosting::renderInBlocks (plugin, makeTone (numChannels, length, 500.0, -50.0, sampleRate), blockSize);
     const auto heardDb = juce::Decibels::gainToDecibels (output.getMagnitude (length - measured, measured));
     const auto bandOneOffsetDb = (3 - tone) * 0.5f - 1.5f;
     return heardDb - (-50.0f + effect + bandOneOffsetDb);
@@ -303,7 +297,6 @@ TEST_P (HostAtRate, PlaysFiniteBoundedAudio)
 
     for (const auto input : {Input::music, Input::fullScaleSquare, Input::silence})
     {
-        plugin.releaseResources(); // JUCE's VST3 host skips a second preparation at the same settings
         hosting::prepareWithParameters (plugin, {{"Effect", 20.0f}, {"Attack", 1.0f}, {"Release", 9.0f}},
                                         sampleRate, blockSize);
         juce::AudioBuffer<float> audio (2, music.getNumSamples());

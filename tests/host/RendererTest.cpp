@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/ProgramRun.h"
+#include "../support/Tone.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -27,18 +28,6 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     ASSERT_NE (writer, nullptr);
     stream.release();
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-juce::AudioBuffer<float> sine (int numChannels, float hz, float db, double sampleRate, int numSamples)
-{
-    juce::AudioBuffer<float> audio (numChannels, numSamples);
-    const auto amplitude = juce::Decibels::decibelsToGain (db);
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            audio.setSample (c, i,
-                             amplitude * std::sin (juce::MathConstants<float>::twoPi * hz * (float) i /
-                                                   (float) sampleRate));
-    return audio;
 }
 
 std::unique_ptr<juce::AudioFormatReader> readWav (const juce::File& file)
@@ -84,7 +73,7 @@ TEST_F (Renderer, AppliesTheSettingsToAMonoFileAtItsOwnRate)
     // single channel.
     constexpr double rate = 44100.0;
     const auto input = file ("tone.wav");
-    writeWav (input, sine (1, 16000.0f, -50.0f, rate, 44100), rate);
+    writeWav (input, makeTone (1, 44100, 16000.0, -50.0, rate), rate);
 
     const auto run = runRenderer ({input.getFullPathName(), "--effect", "-12", "--tone", "bright", "--attack",
                                    "1", "--release", "9", "--block", "100"});
@@ -106,9 +95,9 @@ TEST_F (Renderer, RefusesBadInputWithOneLineAndNoOutput)
     const auto text = file ("notes.wav");
     text.replaceWithText ("not audio");
     const auto wav = file ("take.wav");
-    writeWav (wav, sine (2, 440.0f, -20.0f, 48000.0, 4800), 48000.0);
+    writeWav (wav, makeTone (2, 4800, 440.0, -20.0, 48000.0), 48000.0);
     const auto surround = file ("surround.wav");
-    writeWav (surround, sine (3, 440.0f, -20.0f, 48000.0, 4800), 48000.0);
+    writeWav (surround, makeTone (3, 4800, 440.0, -20.0, 48000.0), 48000.0);
 
     struct Case
     {
@@ -155,7 +144,7 @@ TEST_F (Renderer, RendersLowRateFilesWithTheirBands)
         const auto length = (int) rate;
         const auto input = file ("low.wav"), output = file ("low-corvalis.wav");
         output.deleteFile();
-        writeWav (input, sine (1, 500.0f, -50.0f, rate, length), rate);
+        writeWav (input, makeTone (1, length, 500.0, -50.0, rate), rate);
 
         const auto run = runRenderer ({input.getFullPathName(), "--effect", "-12", "--tone", "natural",
                                        "--attack", "1", "--release", "9"});

@@ -78,6 +78,8 @@ void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue)
 juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, const NamedValues& values,
                                          double sampleRate, int blockSize)
 {
+    // JUCE's VST3 host skips a preparation at the settings it already has, which would keep the old state.
+    plugin.releaseResources();
     plugin.prepareToPlay (sampleRate, blockSize);
 
     juce::StringArray missing;

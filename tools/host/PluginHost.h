@@ -30,8 +30,9 @@ void runMessageLoop (int milliseconds);
 
 using NamedValues = std::vector<std::pair<juce::String, float>>;
 
-// Prepares the plug-in for playback and sets parameters by name to plain values (dB, indices); they reach
-// the plug-in with the first block, as automation does. Returns the names it could not find.
+// Prepares the plug-in for playback from a fresh state and sets parameters by name to plain values (dB,
+// indices); they reach the plug-in with the first block, as automation does. Returns the names it could
+// not find.
 juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, const NamedValues& values,
                                          double sampleRate, int blockSize);
 
