@@ -13,16 +13,11 @@ protected:
     PrivateHome home;
     PluginProcessor processor;
 };
-
-juce::File record (const PrivateHome& home)
-{
-    return home.documents().getChildFile ("Hollowbeam/Corvalis/end user license agreement.txt");
-}
 } // namespace
 
 TEST_F (Agreement, RecordLivesInTheDocumentsFolderUnderMakerAndProduct)
 {
-    EXPECT_EQ (EULA::agreementRecord(), record (home));
+    EXPECT_EQ (EULA::agreementRecord(), home.agreementRecord());
 }
 
 TEST_F (Agreement, WithoutARecordTheEditorOpensAt720By600BehindThePanel)
@@ -52,9 +47,10 @@ TEST_F (Agreement, AnyEntryAtTheRecordPathMeansAccepted)
 {
     for (const auto asFolder : {false, true})
     {
-        record (home).deleteRecursively();
-        record (home).getParentDirectory().createDirectory();
-        EXPECT_TRUE (asFolder ? record (home).createDirectory().wasOk() : record (home).create().wasOk());
+        home.agreementRecord().deleteRecursively();
+        home.agreementRecord().getParentDirectory().createDirectory();
+        EXPECT_TRUE (asFolder ? home.agreementRecord().createDirectory().wasOk()
+                              : home.agreementRecord().create().wasOk());
 
         const auto editor = open();
         EXPECT_EQ (editor->getWidth(), 550) << asFolder;
@@ -77,7 +73,7 @@ TEST_F (Agreement, AcceptingWritesTheShownTextAndShrinksTheEditorInPlace)
     EXPECT_EQ (editor->agreementPanel.getBounds(), juce::Rectangle<int> (0, 0, 550, 328));
 
     juce::MemoryBlock written;
-    ASSERT_TRUE (record (home).loadFileAsData (written));
+    ASSERT_TRUE (home.agreementRecord().loadFileAsData (written));
     const auto expected = shown.replace ("\n", "\r\n");
     EXPECT_EQ (written.getSize(), expected.getNumBytesAsUTF8()) << "UTF-8, no byte-order mark";
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (written.getData()), (int) written.getSize()),

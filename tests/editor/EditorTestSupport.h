@@ -7,10 +7,9 @@
 #include "editor/PluginEditor.h"
 #include "looks/Palette.h"
 #include "processor/ParameterIds.h"
+#include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace juce
 {
@@ -26,31 +25,6 @@ inline void deliverMessages()
     {
     }
 }
-
-// Points the user's home, and so the documents folder, at an empty temporary folder for one test.
-class PrivateHome
-{
-public:
-    PrivateHome()
-    {
-        EXPECT_TRUE (home.createDirectory());
-        if (const auto* old = std::getenv ("HOME"))
-            previous = old;
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~PrivateHome()
-    {
-        ::setenv ("HOME", previous.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-
-    juce::File documents() const { return home.getChildFile ("Documents"); }
-
-private:
-    juce::File home = juce::File::createTempFile ("home");
-    juce::String previous;
-};
 
 inline void setParameter (PluginProcessor& processor, const char* id, float value)
 {

@@ -30,9 +30,10 @@ struct ProbeRun : ProgramRun
 // (exit code 1, nothing printed) on a freshly made prefix; such a start is tried once more.
 ProbeRun runProbe (const juce::StringArray& arguments)
 {
-    juce::StringArray command{"/usr/bin/env",   "WINEPREFIX=" CORVALIS_WINE_PREFIX,
-                              "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
-                              CORVALIS_WINE,    CORVALIS_WINE_PROBE};
+    juce::StringArray command{
+        "/usr/bin/env",     "WINEPREFIX=" CORVALIS_WINE_PREFIX, "HOME=" CORVALIS_WINE_HOME,
+        "WINEDEBUG=-all",   "WINEDLLOVERRIDES=mscoree,mshtml=", CORVALIS_WINE,
+        CORVALIS_WINE_PROBE};
     command.addArray (arguments);
 
     auto program = runProgram (command, juce::ChildProcess::wantStdOut, -1);

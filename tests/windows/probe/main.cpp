@@ -5,7 +5,9 @@
 //   corvalis-wine-probe factory BUNDLE
 //   corvalis-wine-probe render BUNDLE INPUT.wav OUTPUT.wav [--state-in FILE] [--state-out FILE]
 //                                                          [--set NAME=VALUE]...
+//   corvalis-wine-probe editor BUNDLE LEFT TOP     (an interactive session: see EditorSession.h)
 #include "CrossHost.h"
+#include "EditorSession.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -292,7 +294,7 @@ int main (int argc, char** argv)
 
     if (args.size() < 2)
     {
-        std::fprintf (stderr, "usage: corvalis-wine-probe describe|factory|render BUNDLE ...\n");
+        std::fprintf (stderr, "usage: corvalis-wine-probe describe|factory|render|editor BUNDLE ...\n");
         return 2;
     }
 
@@ -300,6 +302,9 @@ int main (int argc, char** argv)
     const auto command = args[0];
     const juce::File bundle (args[1]);
     args.removeRange (0, 2);
+
+    if (command == "editor")
+        return runEditorSession (bundle, {args[0].getIntValue(), args[1].getIntValue()});
 
     juce::String error;
     juce::var report;

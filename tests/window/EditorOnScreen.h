@@ -1,0 +1,104 @@
+#pragma once
+
+// Looking at the plug-in's editor on an X server and clicking it as a user does: shared by the Linux
+// window test and the Windows editor under Wine, which both show on the tests' X server.
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+namespace onscreen
+{
+// Where things are in the editor at its working size, 550 x 328, in the editor's own coordinates.
+namespace layout
+{
+constexpr int natural = 3;
+constexpr int sharp = 6;
+
+inline const juce::Colour background{0xff202328};
+inline const juce::Colour accent{0xff358cff};
+inline const juce::Colour field{0xff0b0b0b};
+inline const juce::Colour foreground{0xffffffff};
+
+const juce::Point<int> emptySpot{20, 150};
+const juce::Point<int> leftOfBand{31, 283};
+const juce::Point<int> bandLeftOfStrip{32, 283};
+const juce::Point<int> bandBetweenFirstSegments{101, 283};
+
+inline juce::Rectangle<int> toneButton (int index)
+{
+    return {34 + 69 * index, 274, 67, 18};
+}
+
+// Inside a segment, clear of its centred caption and of the rounded ends of the strip.
+inline juce::Point<int> segmentFill (int index)
+{
+    return toneButton (index).getPosition() + juce::Point<int>{4, 9};
+}
+
+// "A", "B", "C".
+inline juce::Rectangle<int> memoryButton (int slot)
+{
+    return {295 + 33 * slot, 7, 27, 18};
+}
+
+const juce::Rectangle<int> bypassButton{470, 7, 70, 18};
+
+// The captions, as laid out; their text is centred in them.
+const juce::Rectangle<int> effectCaption{182, 56, 177, 16};
+const juce::Rectangle<int> expandCaption{172, 197, 69, 12};
+const juce::Rectangle<int> compressCaption{312, 197, 69, 12};
+const juce::Rectangle<int> toneCaption{173, 249, 200, 14};
+
+// The agreement panel at 720 x 600: its text box, and the "I Accept" button at the bottom centre.
+const juce::Rectangle<int> agreementTextBox{10, 10, 700, 548};
+const juce::Rectangle<int> acceptButton{318, 568, 85, 22};
+} // namespace layout
+
+// Runs the message loop (which also carries an in-process plug-in's drawing, timers and messages) until
+// the condition holds or the limit has passed.
+template <typename Condition> bool pumpUntil (Condition condition, int limitMs = 10000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        hosting::runMessageLoop (20);
+    }
+    return true;
+}
+
+::testing::AssertionResult showsColour (const juce::Image& shot, juce::Point<int> at, juce::Colour expected);
+
+// The pixels of an area that stand clearly apart from its background (drawn text or lines): how many, and
+// the smallest rectangle that holds them.
+struct Ink
+{
+    int pixels = 0;
+    juce::Rectangle<int> extent;
+};
+Ink inkIn (const juce::Image& shot, juce::Rectangle<int> area, juce::Colour background);
+
+// Keeps a screenshot among the test artefacts (for a person to look at) and says where it went.
+juce::File saveArtefact (const juce::Image& shot, const juce::String& name);
+
+// A left click at a point of the screen, with the real mouse pointer (xdotool).
+::testing::AssertionResult clickAt (juce::Point<int> screenPoint);
+
+// The built plug-in's editor in a top-level window of this process, as a DAW on Linux shows it: no title
+// bar, and under Xvfb no window manager to move it, so the window's pixels are the editor's.
+class HostedEditor
+{
+public:
+    HostedEditor (const juce::File& bundle, juce::Point<int> topLeft);
+    ~HostedEditor();
+
+    juce::AudioPluginInstance* plugin() const { return loaded.instance.get(); }
+    juce::Rectangle<int> screenBounds() const;
+    juce::String error() const { return loaded.error; }
+
+private:
+    hosting::LoadedPlugin loaded;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+};
+} // namespace onscreen

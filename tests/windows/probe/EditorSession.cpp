@@ -1,0 +1,182 @@
+#include "EditorSession.h"
+
+#include "CrossHost.h"
+
+#include <cstdio>
+#include <thread>
+
+namespace
+{
+void printLine (const juce::var& report)
+{
+    std::printf ("%s\n", juce::JSON::toString (report, true).toRawUTF8());
+    std::fflush (stdout);
+}
+
+juce::var boundsOf (juce::Rectangle<int> area)
+{
+    return juce::Array<juce::var>{area.getX(), area.getY(), area.getWidth(), area.getHeight()};
+}
+
+class EditorSession
+{
+public:
+    EditorSession (std::unique_ptr<juce::AudioPluginInstance> pluginToShow, juce::Point<int> topLeft)
+        : plugin (std::move (pluginToShow))
+    {
+        window.reset (plugin->createEditorIfNeeded());
+        if (window == nullptr)
+            return;
+
+        // No title bar, so that the window's pixels are the editor's alone.
+        window->setTopLeftPosition (topLeft);
+        window->addToDesktop (0);
+        window->setVisible (true);
+    }
+
+    ~EditorSession()
+    {
+        window.reset();
+        plugin->releaseResources();
+    }
+
+    bool isShowing() const { return window != nullptr; }
+
+    juce::var state() const
+    {
+        auto report = juce::var (new juce::DynamicObject());
+        auto* fields = report.getDynamicObject();
+        fields->setProperty ("bounds", boundsOf (window->getScreenBounds()));
+
+        auto values = juce::var (new juce::DynamicObject());
+        for (auto* parameter : plugin->getParameters())
+            values.getDynamicObject()->setProperty (parameter->getName (64),
+                                                    parameter->getCurrentValueAsText());
+        fields->setProperty ("parameters", values);
+        return report;
+    }
+
+    // Answers one request; false when the session is to end.
+    bool answer (const juce::String& line)
+    {
+        const auto words = juce::StringArray::fromTokens (line, " ", "\"");
+        const auto request = words[0];
+
+        if (request == "quit")
+            return false;
+
+        if (request == "state")
+            printLine (state());
+        else if (request == "set" && words.size() == 3)
+            printLine (set (words[1].unquoted(), words[2].getFloatValue()));
+        else if (request == "process")
+            printLine (process());
+        else
+            printLine (failure ("unknown request: " + line));
+
+        return true;
+    }
+
+private:
+    static juce::var failure (const juce::String& error)
+    {
+        auto report = juce::var (new juce::DynamicObject());
+        report.getDynamicObject()->setProperty ("error", error);
+        return report;
+    }
+
+    juce::var set (const juce::String& name, float plainValue)
+    {
+        auto* parameter = hosting::findParameter (*plugin, name);
+        if (parameter == nullptr)
+            return failure ("no parameter " + name);
+
+        hosting::setPlainValue (*parameter, plainValue);
+        return state();
+    }
+
+    // Half a second of a 700 Hz tone at -40 dBFS: well inside the range the Effect knob lifts or lowers.
+    juce::var process()
+    {
+        constexpr double frequency = 700.0;
+        const auto gain = juce::Decibels::decibelsToGain (-40.0f);
+        juce::AudioBuffer<float> input (2, (int) crosshost::sampleRate / 2);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const auto sample = gain * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i /
+                                                         crosshost::sampleRate);
+            input.setSample (0, i, sample);
+            input.setSample (1, i, sample);
+        }
+
+        const auto output = crosshost::renderInBlocks (*plugin, input);
+        float largest = 0.0f;
+        for (int channel = 0; channel < input.getNumChannels(); ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                largest = std::max (largest,
+                                    std::abs (output.getSample (channel, i) - input.getSample (channel, i)));
+
+        auto report = state();
+        report.getDynamicObject()->setProperty ("largestChange", largest);
+        return report;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+};
+} // namespace
+
+int runEditorSession (const juce::File& bundle, juce::Point<int> topLeft)
+{
+    auto loaded = hosting::loadVst3 (bundle, crosshost::sampleRate, crosshost::blockSize);
+    if (loaded.instance == nullptr)
+    {
+        std::fprintf (stderr, "corvalis-wine-probe: %s\n", loaded.error.toRawUTF8());
+        return 1;
+    }
+    if (const auto error = crosshost::prepare (*loaded.instance, {}); error.isNotEmpty())
+    {
+        std::fprintf (stderr, "corvalis-wine-probe: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    EditorSession session (std::move (loaded.instance), topLeft);
+    if (!session.isShowing())
+    {
+        std::fprintf (stderr, "corvalis-wine-probe: the plug-in has no editor\n");
+        return 1;
+    }
+
+    auto first = session.state();
+    first.getDynamicObject()->setProperty (
+        "documents", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName());
+    printLine (first);
+
+    // Standard input is read on a thread of its own so that the message loop, which draws the editor and
+    // delivers its clicks, keeps running; each request is answered on the message thread.
+    auto* messages = juce::MessageManager::getInstance();
+    std::thread reader (
+        [&session, messages]
+        {
+            char line[512];
+            while (std::fgets (line, sizeof (line), stdin) != nullptr)
+            {
+                juce::WaitableEvent answered;
+                bool goOn = true;
+                juce::MessageManager::callAsync (
+                    [&, request = juce::String (line).trim()]
+                    {
+                        goOn = session.answer (request);
+                        answered.signal();
+                    });
+                answered.wait();
+                if (!goOn)
+                    break;
+            }
+            juce::MessageManager::callAsync ([messages] { messages->stopDispatchLoop(); });
+        });
+
+    messages->runDispatchLoop();
+    reader.join();
+    return 0;
+}
