@@ -2,7 +2,7 @@
 
 #include "looks/Fonts.h"
 #include "looks/Palette.h"
-#include "processor/ParameterIds.h"
+#include "processor/ParameterSpecs.h"
 #include "processor/Voicings.h"
 
 #include <BinaryData.h>
@@ -12,9 +12,6 @@ namespace
 constexpr int workingWidth = 550, workingHeight = 328;
 constexpr int agreementWidth = 720, agreementHeight = 600;
 constexpr int timerIntervalMs = 16;
-
-constexpr float defaultEffect = 0.0f;
-constexpr float defaultTimeIndex = 5.0f;
 
 juce::Colour colour (const juce::String& text)
 {
@@ -99,11 +96,13 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
     }
 
     auto& parameters = pluginProcessor.parameters;
-    effectAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::effect, *effectSlider);
-    attackAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::attack, *attackSlider);
+    effectAttachment =
+        std::make_unique<SliderAttachment> (parameters, parameterSpecs::effect.id, *effectSlider);
+    attackAttachment =
+        std::make_unique<SliderAttachment> (parameters, parameterSpecs::attack.id, *attackSlider);
     releaseAttachment =
-        std::make_unique<SliderAttachment> (parameters, ParameterIds::release, *releaseSlider);
-    toneAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::tone, *toneSlider);
+        std::make_unique<SliderAttachment> (parameters, parameterSpecs::release.id, *releaseSlider);
+    toneAttachment = std::make_unique<SliderAttachment> (parameters, parameterSpecs::tone.id, *toneSlider);
 
     updateToneButtons();
 
@@ -241,10 +240,10 @@ void PluginEditor::selectMemorySlot (int slot)
 
 void PluginEditor::resetControls()
 {
-    effectSlider->setValue (defaultEffect, juce::sendNotificationAsync);
-    attackSlider->setValue (defaultTimeIndex, juce::sendNotificationAsync);
-    releaseSlider->setValue (defaultTimeIndex, juce::sendNotificationAsync);
-    toneSlider->setValue (voicings::natural, juce::sendNotificationAsync);
+    effectSlider->setValue (parameterSpecs::effect.defaultValue, juce::sendNotificationAsync);
+    attackSlider->setValue (parameterSpecs::attack.defaultValue, juce::sendNotificationAsync);
+    releaseSlider->setValue (parameterSpecs::release.defaultValue, juce::sendNotificationAsync);
+    toneSlider->setValue (parameterSpecs::tone.defaultValue, juce::sendNotificationAsync);
 }
 
 void PluginEditor::toggleBypass()

@@ -1,22 +1,29 @@
 #include "BandDynamics.h"
 #include "CpuFeatures.h"
-#include "Voicings.h"
+#include "ParameterSpecs.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr std::array<double, 9> attackTimesMs{0.1, 0.3, 1.0, 3.0, 10.0, 20.0, 40.0, 60.0, 80.0};
-constexpr std::array<double, 9> releaseTimesMs{0.1, 1.0, 10.0, 20.0, 40.0, 60.0, 100.0, 200.0, 400.0};
+// Follower time constants by Attack and Release index, from the parameters' minimum up.
+using TimeTable = std::array<double, 9>;
+constexpr TimeTable attackTimesMs{0.1, 0.3, 1.0, 3.0, 10.0, 20.0, 40.0, 60.0, 80.0};
+constexpr TimeTable releaseTimesMs{0.1, 1.0, 10.0, 20.0, 40.0, 60.0, 100.0, 200.0, 400.0};
 
-constexpr int defaultTimeIndex = 5;
+constexpr int minTimeIndex = (int) parameterSpecs::attack.minimum;
+constexpr int maxTimeIndex = (int) parameterSpecs::attack.maximum;
+static_assert (parameterSpecs::release.minimum == minTimeIndex &&
+               parameterSpecs::release.maximum == maxTimeIndex);
+static_assert (maxTimeIndex - minTimeIndex + 1 == std::tuple_size_v<TimeTable>);
+
 constexpr double silentDb = -100.0;
 
 // Fraction of the way to a new peak that the follower covers per sample: time constant timeMs.
-double followerCoefficient (const std::array<double, 9>& timesMs, int index, double sampleRate)
+double followerCoefficient (const TimeTable& timesMs, int index, double sampleRate)
 {
-    const auto clamped = juce::jlimit (BandDynamics::minTimeIndex, BandDynamics::maxTimeIndex, index);
-    const auto timeMs = timesMs[(size_t) (clamped - BandDynamics::minTimeIndex)];
+    const auto clamped = juce::jlimit (minTimeIndex, maxTimeIndex, index);
+    const auto timeMs = timesMs[(size_t) (clamped - minTimeIndex)];
     return 1.0 - std::exp (-1.0 / (timeMs / 1000.0 * sampleRate));
 }
 
@@ -100,10 +107,10 @@ void BandDynamics::prepareDynamics (float sampleRate)
     lowerThresholdDb = {-40.0, -43.0, -46.0, -49.0};
     floorThresholdDb = {-80.0, -80.0, -80.0, -80.0};
     floorRatio = {2.0, 2.0, 2.0, 2.0};
-    setBandGains (0.0f, voicings::natural);
+    setBandGains (parameterSpecs::effect.defaultValue, (int) parameterSpecs::tone.defaultValue);
 
-    setAttack (defaultTimeIndex, sampleRate);
-    setRelease (defaultTimeIndex, sampleRate);
+    setAttack ((int) parameterSpecs::attack.defaultValue, sampleRate);
+    setRelease ((int) parameterSpecs::release.defaultValue, sampleRate);
 
     for (auto& channel : envelopes)
         for (auto& envelope : channel)

@@ -11,10 +11,8 @@
 class BandDynamics
 {
 public:
-    static constexpr int numBands = 4;
-    static constexpr int maxChannels = 2;
-    static constexpr int minTimeIndex = 1;
-    static constexpr int maxTimeIndex = 9;
+    static constexpr int numBands = kernels::numBands;
+    static constexpr int maxChannels = kernels::maxChannels;
 
     void prepareDynamics (float sampleRate);
     void setAttack (int index, double sampleRate);

@@ -11,7 +11,6 @@
 // binary XML wrapper ("VC2!", 32-bit little-endian text length, one-line UTF-8 XML, a zero byte).
 namespace PersistedState
 {
-using MemorySlots = std::array<MemorySlot, 3>;
 
 struct Memory
 {

@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "ParameterIds.h"
+#include "ParameterSpecs.h"
 #include "PersistedState.h"
 #include "editor/PluginEditor.h"
 
@@ -10,6 +10,23 @@ constexpr double middleSplitHz = 1500.0;
 constexpr double highSplitHz = 6500.0;
 
 constexpr int parameterVersion = 1;
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+{
+    const juce::ParameterID id{spec.id, parameterVersion};
+    if (spec.decimals == 0)
+        return std::make_unique<juce::AudioParameterInt> (id, spec.name, (int) spec.minimum,
+                                                          (int) spec.maximum, (int) spec.defaultValue);
+
+    const auto decimals = spec.decimals;
+    return std::make_unique<juce::AudioParameterFloat> (
+        id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step),
+        spec.defaultValue,
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction ([decimals] (float value, int)
+                                          { return juce::String (value, decimals); })
+            .withValueFromStringFunction ([] (const juce::String& text) { return text.getFloatValue(); }));
+}
 } // namespace
 
 PluginProcessor::PluginProcessor()
@@ -17,10 +34,10 @@ PluginProcessor::PluginProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Parameters", createParameterLayout()),
-      effectValue (parameters.getRawParameterValue (ParameterIds::effect)),
-      attackValue (parameters.getRawParameterValue (ParameterIds::attack)),
-      releaseValue (parameters.getRawParameterValue (ParameterIds::release)),
-      toneValue (parameters.getRawParameterValue (ParameterIds::tone))
+      effectValue (parameters.getRawParameterValue (parameterSpecs::effect.id)),
+      attackValue (parameters.getRawParameterValue (parameterSpecs::attack.id)),
+      releaseValue (parameters.getRawParameterValue (parameterSpecs::release.id)),
+      toneValue (parameters.getRawParameterValue (parameterSpecs::tone.id))
 {
     parameters.state.addListener (this);
 }
@@ -29,23 +46,10 @@ PluginProcessor::~PluginProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
 {
-    const auto effectText = [] (float value, int) { return juce::String (value, 1); };
-    const auto effectValue = [] (const juce::String& text) { return text.getFloatValue(); };
-
-    return {
-        std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID{ParameterIds::effect, parameterVersion}, "Effect",
-            juce::NormalisableRange<float> (-20.0f, 20.0f, 0.1f, 1.0f, false), 0.0f,
-            juce::AudioParameterFloatAttributes()
-                .withStringFromValueFunction (effectText)
-                .withValueFromStringFunction (effectValue)),
-        std::make_unique<juce::AudioParameterInt> (juce::ParameterID{ParameterIds::attack, parameterVersion},
-                                                   "Attack", 1, 9, 5),
-        std::make_unique<juce::AudioParameterInt> (juce::ParameterID{ParameterIds::release, parameterVersion},
-                                                   "Release", 1, 9, 5),
-        std::make_unique<juce::AudioParameterInt> (juce::ParameterID{ParameterIds::tone, parameterVersion},
-                                                   "Tone", 0, 6, 3),
-    };
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const auto* spec : parameterSpecs::all)
+        layout.add (makeParameter (*spec));
+    return layout;
 }
 
 const juce::String PluginProcessor::getName() const

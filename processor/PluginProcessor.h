@@ -58,7 +58,7 @@ public:
     Crossover crossover;
     BandDynamics bandDynamics;
     int currentMemorySlot = 0;
-    std::array<MemorySlot, 3> memorySlots{};
+    MemorySlots memorySlots{};
     bool isPrepared = false;
     std::atomic<bool> parametersChanged{false};
 

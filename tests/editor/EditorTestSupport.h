@@ -6,7 +6,7 @@
 #include "agreement/EULA.h"
 #include "editor/PluginEditor.h"
 #include "looks/Palette.h"
-#include "processor/ParameterIds.h"
+#include "processor/ParameterSpecs.h"
 #include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>

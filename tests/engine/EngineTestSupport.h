@@ -2,7 +2,7 @@
 
 // Signals, measurements and processor set-up shared by the engine tests.
 
-#include "processor/ParameterIds.h"
+#include "processor/ParameterSpecs.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -230,10 +230,10 @@ inline std::unique_ptr<PluginProcessor> makePreparedProcessor (const EngineSetti
         processor->setBusesLayout (layout);
     }
 
-    setParameter (*processor, ParameterIds::effect, settings.effect);
-    setParameter (*processor, ParameterIds::attack, (float) settings.attack);
-    setParameter (*processor, ParameterIds::release, (float) settings.release);
-    setParameter (*processor, ParameterIds::tone, (float) settings.tone);
+    setParameter (*processor, parameterSpecs::effect.id, settings.effect);
+    setParameter (*processor, parameterSpecs::attack.id, (float) settings.attack);
+    setParameter (*processor, parameterSpecs::release.id, (float) settings.release);
+    setParameter (*processor, parameterSpecs::tone.id, (float) settings.tone);
 
     processor->setRateAndBufferSizeDetails (settings.sampleRate, settings.blockSize);
     processor->prepareToPlay (settings.sampleRate, settings.blockSize);

@@ -41,10 +41,10 @@ TEST_P (GoldenProjects, OpenWithTheirControlsSlotsAndSound)
 
     const auto value = [&] (const char* id)
     { return processor.parameters.getRawParameterValue (id)->load(); };
-    EXPECT_NEAR (value (ParameterIds::effect), project.effect, 1.0e-4);
-    EXPECT_EQ (value (ParameterIds::attack), (float) project.attack);
-    EXPECT_EQ (value (ParameterIds::release), (float) project.release);
-    EXPECT_EQ (value (ParameterIds::tone), (float) project.tone);
+    EXPECT_NEAR (value (parameterSpecs::effect.id), project.effect, 1.0e-4);
+    EXPECT_EQ (value (parameterSpecs::attack.id), (float) project.attack);
+    EXPECT_EQ (value (parameterSpecs::release.id), (float) project.release);
+    EXPECT_EQ (value (parameterSpecs::tone.id), (float) project.tone);
 
     EXPECT_EQ (processor.currentMemorySlot, project.currentSlot);
     for (size_t slot = 0; slot < 3; ++slot)

@@ -12,8 +12,8 @@ namespace
 {
 using corvalis::test::setParameter;
 
-const char* const parameterIds[] = {ParameterIds::effect, ParameterIds::attack, ParameterIds::release,
-                                    ParameterIds::tone};
+const char* const parameterIds[] = {parameterSpecs::effect.id, parameterSpecs::attack.id, parameterSpecs::release.id,
+                                    parameterSpecs::tone.id};
 
 struct Settings
 {
@@ -65,10 +65,10 @@ class PersistedState : public ::testing::Test
 protected:
     PersistedState()
     {
-        setParameter (processor, ParameterIds::effect, -7.5f);
-        setParameter (processor, ParameterIds::attack, 2.0f);
-        setParameter (processor, ParameterIds::release, 8.0f);
-        setParameter (processor, ParameterIds::tone, 6.0f);
+        setParameter (processor, parameterSpecs::effect.id, -7.5f);
+        setParameter (processor, parameterSpecs::attack.id, 2.0f);
+        setParameter (processor, parameterSpecs::release.id, 8.0f);
+        setParameter (processor, parameterSpecs::tone.id, 6.0f);
         processor.currentMemorySlot = 1;
         processor.memorySlots[0] = {5.0f, 1, 9, 0};
         processor.memorySlots[1] = {-7.5f, 2, 8, 6};

@@ -2,7 +2,7 @@
 // for every input: no crash (and, in the instrumented build, no memory error or undefined behaviour);
 // afterwards the slot index is 0..2 and every parameter finite and within its range; a block the
 // reader refuses changes nothing at all; an accepted one saves a block that restores to itself.
-#include "processor/ParameterIds.h"
+#include "processor/ParameterSpecs.h"
 #include "processor/PersistedState.h"
 #include "processor/PluginProcessor.h"
 
@@ -20,10 +20,10 @@ struct Range
     float lowest, highest;
 };
 
-constexpr Range ranges[] = {{ParameterIds::effect, -20.0f, 20.0f},
-                            {ParameterIds::attack, 1.0f, 9.0f},
-                            {ParameterIds::release, 1.0f, 9.0f},
-                            {ParameterIds::tone, 0.0f, 6.0f}};
+constexpr Range ranges[] = {{parameterSpecs::effect.id, -20.0f, 20.0f},
+                            {parameterSpecs::attack.id, 1.0f, 9.0f},
+                            {parameterSpecs::release.id, 1.0f, 9.0f},
+                            {parameterSpecs::tone.id, 0.0f, 6.0f}};
 
 void check (bool condition, const char* what)
 {

@@ -86,8 +86,8 @@ TEST (ConcurrentUse, MessageThreadWorkWhileTheAudioThreadPlays)
     juce::Random random (13);
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    const char* const ids[] = {ParameterIds::effect, ParameterIds::attack, ParameterIds::release,
-                               ParameterIds::tone};
+    const char* const ids[] = {parameterSpecs::effect.id, parameterSpecs::attack.id, parameterSpecs::release.id,
+                               parameterSpecs::tone.id};
 
     const auto end = juce::Time::getMillisecondCounter() + 3000;
     for (int step = 0; juce::Time::getMillisecondCounter() < end; ++step)
