@@ -14,14 +14,6 @@ constexpr float outlineThickness = 2.0f;
 constexpr float pillInset = 1.0f;
 constexpr int tallButtonHeight = 22;
 
-enum class Corners
-{
-    none,
-    left,
-    right,
-    all
-};
-
 float stateOpacity (const juce::Button& button)
 {
     return button.isEnabled() ? 1.0f : disabledOpacity;
@@ -39,10 +31,10 @@ juce::Colour stateText (const juce::Button& button)
                                                       : juce::TextButton::textColourOffId);
 }
 
-juce::Path roundedShape (juce::Rectangle<float> area, Corners corners)
+juce::Path roundedShape (juce::Rectangle<float> area, RoundedCorners corners)
 {
-    const auto left = corners == Corners::left || corners == Corners::all;
-    const auto right = corners == Corners::right || corners == Corners::all;
+    const auto left = corners == RoundedCorners::left || corners == RoundedCorners::all;
+    const auto right = corners == RoundedCorners::right || corners == RoundedCorners::all;
 
     juce::Path shape;
     shape.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerSize,
@@ -50,11 +42,11 @@ juce::Path roundedShape (juce::Rectangle<float> area, Corners corners)
     return shape;
 }
 
-void drawSegment (juce::Graphics& g, juce::Button& button, Corners corners)
+void drawSegment (juce::Graphics& g, juce::Button& button, RoundedCorners corners)
 {
     g.setColour (stateBackground (button));
 
-    if (corners == Corners::none)
+    if (corners == RoundedCorners::none)
     {
         g.setOpacity (stateOpacity (button));
         g.fillRect (button.getLocalBounds());
@@ -82,38 +74,22 @@ void drawStateText (juce::Graphics& g, juce::TextButton& button, std::optional<f
 }
 } // namespace
 
-void ModeButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
-                                                  const juce::Colour&, bool, bool)
+template <RoundedCorners corners>
+void ToneSegmentLookAndFeel<corners>::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                                            const juce::Colour&, bool, bool)
 {
-    drawSegment (g, button, Corners::none);
+    drawSegment (g, button, corners);
 }
 
-void ModeButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+template <RoundedCorners corners>
+void ToneSegmentLookAndFeel<corners>::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     drawStateText (g, button, std::nullopt);
 }
 
-void LeftModeButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
-                                                      const juce::Colour&, bool, bool)
-{
-    drawSegment (g, button, Corners::left);
-}
-
-void LeftModeButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
-{
-    drawStateText (g, button, std::nullopt);
-}
-
-void RightModeButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
-                                                       const juce::Colour&, bool, bool)
-{
-    drawSegment (g, button, Corners::right);
-}
-
-void RightModeButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
-{
-    drawStateText (g, button, std::nullopt);
-}
+template class ToneSegmentLookAndFeel<RoundedCorners::left>;
+template class ToneSegmentLookAndFeel<RoundedCorners::none>;
+template class ToneSegmentLookAndFeel<RoundedCorners::right>;
 
 void BypassButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                                     const juce::Colour&, bool shouldDrawButtonAsHighlighted,
@@ -124,7 +100,7 @@ void BypassButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::But
 
     const auto area = button.getLocalBounds().toFloat().reduced (pillInset);
     g.setOpacity (opacity);
-    g.fillPath (roundedShape (area, Corners::all));
+    g.fillPath (roundedShape (area, RoundedCorners::all));
 
     g.setColour (juce::Colour::fromString (foregroundColour));
     g.setOpacity (opacity);
@@ -145,7 +121,7 @@ void MainButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Butto
     g.setColour (juce::Colour::fromString (accentColour));
     if (shouldDrawButtonAsHighlighted)
         g.setOpacity (mouseOverOpacity);
-    g.fillPath (roundedShape (button.getLocalBounds().toFloat(), Corners::all));
+    g.fillPath (roundedShape (button.getLocalBounds().toFloat(), RoundedCorners::all));
 }
 
 void MainButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
