@@ -1,7 +1,7 @@
 // The tone strip, the pills and the agreement buttons: corners, insets, state colours and opacities.
 #include <gtest/gtest.h>
 
-#include "LookPainting.h"
+#include "LookChecks.h"
 
 using namespace looks::test;
 
@@ -79,13 +79,21 @@ TEST (ToneStrip, TextIs13Point5OnButtonsFrom22PixelsHighElse11Point5)
     ModeButtonLookAndFeel look;
     const auto white = palette (modeOffTextColour);
 
+    // The ink of a word spans its advance width less the outer glyphs' side bearings, about a pixel.
+    const auto boldWidth = [] (float fontHeight)
+    { return getBoldFont().withHeight (fontHeight).getStringWidthFloat ("Natural") - 1.0f; };
+
     for (const auto& [height, fontHeight] : {std::pair{18, 11.5f}, {21, 11.5f}, {22, 13.5f}, {24, 13.5f}})
     {
         juce::TextButton button;
-        colourAsModeButton (sized (button, 67, height, "Natural"));
-        const auto drawn = paintButtonText (look, button);
-        EXPECT_TRUE (identical (drawn, expectedButtonText (button, white, 1.0f, fontHeight))) << height;
-        EXPECT_FALSE (identical (drawn, expectedButtonText (button, white, 1.0f, 25.0f - fontHeight)))
+        colourAsModeButton (sized (button, 80, height, "Natural"));
+        const auto text = drawnText (paintButtonText (look, button));
+
+        EXPECT_TRUE (centredAcross (text, button.getLocalBounds())) << height;
+        EXPECT_TRUE (sameRgb (text.solid, white)) << height << ": " << text.solid.toString();
+        EXPECT_EQ (text.solid.getAlpha(), 255) << height;
+        EXPECT_NEAR (text.extent.getWidth(), boldWidth (fontHeight), 1.5f) << height;
+        EXPECT_GT (std::abs ((float) text.extent.getWidth() - boldWidth (25.0f - fontHeight)), 3.0f)
             << height;
     }
 }
@@ -95,11 +103,18 @@ TEST (ToneStrip, ALabelTooLongForItsButtonEndsInAnEllipsis)
     ModeButtonLookAndFeel look;
     juce::TextButton button;
     colourAsModeButton (sized (button, 67, 18, "Subsonic Sizzle Sharp"));
-    const auto white = palette (modeOffTextColour);
+    const auto text = drawnText (paintButtonText (look, button));
 
-    const auto drawn = paintButtonText (look, button);
-    EXPECT_TRUE (identical (drawn, expectedButtonText (button, white, 1.0f, 11.5f, true)));
-    EXPECT_FALSE (identical (drawn, expectedButtonText (button, white, 1.0f, 11.5f, false)));
+    // Shortened, it stays whole within the segment; cut off at the edges it would touch both.
+    EXPECT_TRUE (centredAcross (text, button.getLocalBounds()));
+    EXPECT_GT (text.extent.getX(), 0);
+    EXPECT_LT (text.extent.getRight(), button.getWidth());
+
+    // It ends in dots: the last columns of ink hold nothing above the baseline's few rows.
+    const auto image = paintButtonText (look, button);
+    for (int x = text.extent.getRight() - 6; x < text.extent.getRight(); ++x)
+        for (int y = text.extent.getY(); y < text.extent.getBottom() - 3; ++y)
+            EXPECT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
 }
 
 TEST (Pill, IsInsetByOnePixelAndOutlinedTwoPixelsWide)
@@ -154,9 +169,10 @@ TEST (Pill, ShowsToggleStateAndFadesWhenDisabledOrUnderTheMouse)
         EXPECT_TRUE (pixelIs (image, 5, 11, palette (c.fill), c.alpha)) << description;
         EXPECT_TRUE (pixelIs (image, 20, 0, palette (foregroundColour), c.alpha))
             << description << " outline";
-        EXPECT_TRUE (identical (paintButtonText (look, button, c.mouseOver),
-                                expectedButtonText (button, palette (c.text), c.alpha, 13.5f)))
-            << description << " text";
+        const auto text = drawnText (paintButtonText (look, button, c.mouseOver));
+        EXPECT_TRUE (centredAcross (text, button.getLocalBounds())) << description;
+        EXPECT_TRUE (sameRgb (text.solid, palette (c.text))) << description << " text";
+        EXPECT_NEAR (text.solid.getAlpha(), c.alpha * 255.0f, 2.0f) << description << " text";
         EXPECT_TRUE (identical (paintButton (look, button, c.mouseOver, true), image))
             << description << " pressed";
     }
@@ -178,18 +194,38 @@ TEST (MainButton, IsAlwaysAccentBlueWithWhiteTextAndFadesOnlyUnderTheMouse)
         const auto image = paintButton (look, button, mouseOver);
         const auto alpha = mouseOver ? 0.85f : 1.0f;
         EXPECT_TRUE (pixelIs (image, 10, 15, palette (accentColour), alpha)) << on << enabled << mouseOver;
-        EXPECT_TRUE (identical (paintButtonText (look, button, mouseOver),
-                                expectedButtonText (button, juce::Colours::white, alpha, 13.5f)))
-            << on << enabled << mouseOver;
+        const auto text = drawnText (paintButtonText (look, button, mouseOver));
+        EXPECT_TRUE (centredAcross (text, button.getLocalBounds())) << on << enabled << mouseOver;
+        EXPECT_TRUE (sameRgb (text.solid, juce::Colours::white)) << on << enabled << mouseOver;
+        EXPECT_NEAR (text.solid.getAlpha(), alpha * 255.0f, 2.0f) << on << enabled << mouseOver;
         EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "rounded corners";
     }
 }
 
 TEST (TextViewLook, DrawsTheScrollBarThumbInAccentBlueOnly)
 {
+    // The same scroll bar painted with the text view's look and with the framework's: they differ where
+    // the thumb is and nowhere else.
+    const auto paintScrollBar = [] (juce::LookAndFeel& look)
+    {
+        juce::ScrollBar bar (true);
+        bar.setAutoHide (false);
+        bar.setRangeLimits (0.0, 100.0);
+        bar.setCurrentRange (0.0, 25.0);
+        bar.setSize (12, 200);
+        bar.setLookAndFeel (&look);
+        const auto image = snapshot (bar);
+        bar.setLookAndFeel (nullptr);
+        return image;
+    };
+
     MyTextEditorLookAndFeel look;
-    const juce::LookAndFeel_V4 base;
-    EXPECT_EQ (look.findColour (juce::ScrollBar::thumbColourId), palette (accentColour));
-    EXPECT_EQ (look.findColour (juce::ScrollBar::trackColourId),
-               base.findColour (juce::ScrollBar::trackColourId));
+    juce::LookAndFeel_V4 base;
+    const auto styled = paintScrollBar (look), plain = paintScrollBar (base);
+
+    EXPECT_TRUE (pixelIs (styled, 6, 25, palette (accentColour)));
+    EXPECT_FALSE (sameRgb (plain.getPixelAt (6, 25), palette (accentColour)));
+    for (int y = 80; y < 200; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ (styled.getPixelAt (x, y), plain.getPixelAt (x, y)) << x << ", " << y;
 }

@@ -2,7 +2,7 @@
 // geometry puts them.
 #include <gtest/gtest.h>
 
-#include "LookPainting.h"
+#include "LookChecks.h"
 
 using namespace looks::test;
 

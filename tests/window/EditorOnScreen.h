@@ -41,6 +41,12 @@ inline juce::Rectangle<int> memoryButton (int slot)
     return {295 + 33 * slot, 7, 27, 18};
 }
 
+// Inside a memory button's pill, left of its letter.
+inline juce::Point<int> memoryFill (int slot)
+{
+    return memoryButton (slot).getPosition() + juce::Point<int>{4, 9};
+}
+
 const juce::Rectangle<int> bypassButton{470, 7, 70, 18};
 
 // The captions, as laid out; their text is centred in them.

@@ -44,6 +44,8 @@ TEST (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
     EXPECT_TRUE (showsColour (shot, bandBetweenFirstSegments, accent));
     EXPECT_TRUE (showsColour (shot, segmentFill (natural), accent));
     EXPECT_TRUE (showsColour (shot, segmentFill (sharp), background));
+    EXPECT_TRUE (showsColour (shot, memoryFill (0), foreground)) << "the active slot A is lit";
+    EXPECT_TRUE (showsColour (shot, memoryFill (1), background));
 
     ASSERT_TRUE (clickAt (area.getPosition() + toneButton (sharp).getCentre()));
 

@@ -212,13 +212,13 @@ TEST_F (WineEditor, OpensAtItsWorkingSizeDrawnAsTheLinuxModuleDrawsIt)
     saveArtefact (linuxShot, "wine-editor-linux-reference.png");
 
     // The palette where the layout puts it: background, the accent band behind the tone strip, a lit and
-    // an unlit tone button, the Effect knob's arc.
+    // an unlit tone button, the Effect knob's arc, the lit memory slot.
     const std::pair<juce::Point<int>, juce::Colour> palette[] = {
         {emptySpot, background},
         {bandBetweenFirstSegments, accent},
         {segmentFill (natural), accent},
         {segmentFill (sharp), background},
-        {knobArc, accent},
+        {knobArc, accent},                 {memoryFill (0), foreground},
     };
     for (const auto& [point, colour] : palette)
     {

@@ -1,38 +1,10 @@
-// The palette, the embedded faces and the logo as the rest of the plug-in receives them.
+// The embedded faces and the logo as the rest of the plug-in receives them. (The palette is seen where it
+// is painted: the looks tests and the editor on screen.)
 #include <gtest/gtest.h>
 
-#include "LookPainting.h"
+#include "LookChecks.h"
 
 #include <BinaryData.h>
-
-using namespace looks::test;
-
-TEST (Palette, BaseTextsAreTheOpaqueColours)
-{
-    const std::pair<juce::String, juce::uint32> bases[] = {
-        {backgroundColour, 0xff202328},
-        {accentColour, 0xff358cff},
-        {fieldColour, 0xff0b0b0b},
-        {foregroundColour, 0xffffffff},
-    };
-
-    for (const auto& [text, argb] : bases)
-        EXPECT_EQ (palette (text), juce::Colour (argb)) << text;
-}
-
-TEST (Palette, EveryRoleIsItsBaseColour)
-{
-    const std::pair<const juce::String*, const juce::String*> roles[] = {
-        {&toggleOffColour, &backgroundColour}, {&toggleOffTextColour, &foregroundColour},
-        {&toggleOnColour, &foregroundColour},  {&toggleOnTextColour, &backgroundColour},
-        {&modeOffColour, &backgroundColour},   {&modeOffTextColour, &foregroundColour},
-        {&modeOnColour, &accentColour},        {&modeOnTextColour, &foregroundColour},
-        {&knobRingColour, &accentColour},      {&knobPointerColour, &foregroundColour},
-    };
-
-    for (const auto& [role, base] : roles)
-        EXPECT_EQ (*role, *base);
-}
 
 TEST (Fonts, ComeAtHeight14OnOneSharedFacePerWeight)
 {

@@ -1,11 +1,14 @@
-// Every look in its states on one sheet, saved for a person to look at (not compared).
-#include <gtest/gtest.h>
-
+// corvalis-contact-sheet [OUTPUT.png]: every look of the plug-in in its states on one sheet, for a
+// person to look at when a look changes.
 #include "LookPainting.h"
+
+#include "processor/Voicings.h"
 
 #include <BinaryData.h>
 
-using namespace looks::test;
+#include <cstdio>
+
+using namespace looks::painting;
 
 namespace
 {
@@ -58,17 +61,16 @@ void drawButtons (juce::Graphics& g)
     RightModeButtonLookAndFeel right;
     BypassButtonLookAndFeel pill;
     MainButtonLookAndFeel main;
-    const char* const tones[] = {"Subsonic", "Mellow", "Warm", "Natural", "Bright", "Sizzle", "Sharp"};
 
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < voicings::count; ++i)
     {
-        juce::TextButton button (tones[i]);
+        juce::TextButton button (voicings::names[(size_t) i]);
         colourAsModeButton (button);
         button.setSize (67, 18);
-        button.setToggleState (i == 3, juce::dontSendNotification);
-        auto& look = i == 0   ? static_cast<juce::LookAndFeel&> (left)
-                     : i == 6 ? static_cast<juce::LookAndFeel&> (right)
-                              : middle;
+        button.setToggleState (i == voicings::natural, juce::dontSendNotification);
+        auto& look = i == 0                     ? static_cast<juce::LookAndFeel&> (left)
+                     : i == voicings::count - 1 ? static_cast<juce::LookAndFeel&> (right)
+                                                : middle;
         g.drawImageAt (paintButton (look, button), 10 + 67 * i, 280);
     }
 
@@ -102,8 +104,12 @@ void drawButtons (juce::Graphics& g)
 }
 } // namespace
 
-TEST (ContactSheet, SavesEveryLookInItsStates)
+int main (int argc, char** argv)
 {
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (
+        argc > 1 ? juce::String::fromUTF8 (argv[1]) : juce::String ("looks-contact-sheet.png"));
+
     juce::Image sheet (juce::Image::RGB, 720, 390, true, juce::SoftwareImageType());
     {
         juce::Graphics g (sheet);
@@ -114,16 +120,14 @@ TEST (ContactSheet, SavesEveryLookInItsStates)
         drawButtons (g);
     }
 
-    const auto file = juce::File (CORVALIS_TEST_ARTEFACTS).getChildFile ("looks-contact-sheet.png");
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
     file.deleteFile();
+    juce::FileOutputStream stream (file);
+    if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream (sheet, stream))
     {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, stream));
+        std::fprintf (stderr, "corvalis-contact-sheet: cannot write %s\n",
+                      file.getFullPathName().toRawUTF8());
+        return 1;
     }
-
-    const auto reread = juce::ImageFileFormat::loadFrom (file);
-    EXPECT_EQ (reread.getBounds(), sheet.getBounds());
-    std::cout << "contact sheet: " << file.getFullPathName() << std::endl;
+    std::printf ("%s\n", file.getFullPathName().toRawUTF8());
+    return 0;
 }
