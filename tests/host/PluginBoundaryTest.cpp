@@ -1,7 +1,8 @@
-// What a DAW sees when it loads the built Corvalis.vst3: identity, parameters, buses and MIDI.
+// What a DAW sees when it loads the built plug-in, as VST3 and as LV2: identity, parameters, buses and
+// MIDI. The two formats present the same plug-in; where a format itself differs, the table says so.
 #include <gtest/gtest.h>
 
-#include "PluginHost.h"
+#include "BuiltPlugins.h"
 
 namespace
 {
@@ -26,12 +27,32 @@ juce::AudioProcessor::BusesLayout layout (juce::AudioChannelSet input, juce::Aud
     return result;
 }
 
-class Vst3Boundary : public ::testing::Test
+// Where the two formats, as JUCE's hosting presents them, differ by the format and not by the plug-in.
+struct FormatView
+{
+    const char* version;
+    const char* category;
+    juce::StringArray parameters; // in the host's order
+    bool hostBypassIsLast;
+    bool numbersInTheirOwnText; // VST3 shows the plug-in's texts; the LV2 host formats the plain number
+    bool takesMono;             // an LV2 plug-in's audio ports are fixed at two
+};
+
+FormatView viewOf (BuiltFormat format)
+{
+    if (format == BuiltFormat::vst3)
+        return {CORVALIS_VERSION, "Fx", {"Effect", "Attack", "Release", "Tone", "Bypass"}, true, true, true};
+    // JUCE's LV2 host reads no version from the bundle, names a plain lv2:Plugin's class "Plugin", lists
+    // the lv2:enabled port first as the bypass and the parameters by their URIs.
+    return {"", "Plugin", {"Bypass", "Attack", "Effect", "Release", "Tone"}, false, false, false};
+}
+
+class PluginBoundary : public ::testing::TestWithParam<BuiltFormat>
 {
 protected:
     void SetUp() override
     {
-        auto loaded = hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), sampleRate, blockSize);
+        auto loaded = loadBuilt (GetParam(), sampleRate, blockSize);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
         plugin = std::move (loaded.instance);
     }
@@ -44,22 +65,23 @@ protected:
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    const FormatView view = viewOf (GetParam());
 };
 } // namespace
 
-TEST_F (Vst3Boundary, PresentsItsIdentity)
+TEST_P (PluginBoundary, PresentsItsIdentity)
 {
     const auto description = plugin->getPluginDescription();
     EXPECT_EQ (description.name, "Corvalis");
     EXPECT_EQ (description.manufacturerName, "Hollowbeam");
-    EXPECT_EQ (description.version, CORVALIS_VERSION);
-    EXPECT_EQ (description.category, "Fx");
-    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_EQ (description.version, view.version);
+    EXPECT_EQ (description.category, view.category);
+    EXPECT_EQ (description.pluginFormatName, nameOf (GetParam()));
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (plugin->getName(), "Corvalis");
 }
 
-TEST_F (Vst3Boundary, HasNoMidiLatencyOrTail)
+TEST_P (PluginBoundary, HasNoMidiLatencyOrTail)
 {
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
@@ -69,19 +91,19 @@ TEST_F (Vst3Boundary, HasNoMidiLatencyOrTail)
 }
 
 // One program only, so no program-change parameter joins the list.
-TEST_F (Vst3Boundary, ListsFourParametersThenTheHostBypass)
+TEST_P (PluginBoundary, ListsFourParametersAndTheHostBypass)
 {
-    const juce::StringArray expected{"Effect", "Attack", "Release", "Tone", "Bypass"};
     const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), view.parameters.size());
+    for (int i = 0; i < view.parameters.size(); ++i)
+        EXPECT_EQ (parameters[i]->getName (64), view.parameters[i]) << "parameter " << i;
 
-    ASSERT_EQ (parameters.size(), expected.size());
-    for (int i = 0; i < expected.size(); ++i)
-        EXPECT_EQ (parameters[i]->getName (64), expected[i]) << "parameter " << i;
-
-    EXPECT_EQ (plugin->getBypassParameter(), parameters.getLast());
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    EXPECT_EQ (plugin->getBypassParameter()->getName (64), "Bypass");
+    EXPECT_EQ (plugin->getBypassParameter() == parameters.getLast(), view.hostBypassIsLast);
 }
 
-TEST_F (Vst3Boundary, ParametersShowTheirRangesDefaultsAndTexts)
+TEST_P (PluginBoundary, ParametersShowTheirRangesDefaultsAndTexts)
 {
     struct Case
     {
@@ -92,8 +114,9 @@ TEST_F (Vst3Boundary, ParametersShowTheirRangesDefaultsAndTexts)
         float defaultNormalised;
     };
 
+    const auto ownText = view.numbersInTheirOwnText;
     const Case cases[] = {
-        {"Effect", "-20.0", "20.0", "0.0", 0.5f},
+        {"Effect", ownText ? "-20.0" : "-20", ownText ? "20.0" : "20", ownText ? "0.0" : "0", 0.5f},
         {"Attack", "1", "9", "5", 0.5f},
         {"Release", "1", "9", "5", 0.5f},
         {"Tone", "0", "6", "3", 0.5f},
@@ -111,13 +134,13 @@ TEST_F (Vst3Boundary, ParametersShowTheirRangesDefaultsAndTexts)
     }
 }
 
-TEST_F (Vst3Boundary, EffectTextHasOneDecimalAndParsesALeadingNumber)
+TEST_P (PluginBoundary, EffectTextParsesALeadingNumber)
 {
     auto& effect = parameter ("Effect");
     const auto normalised = [] (float db) { return (db + 20.0f) / 40.0f; };
 
     EXPECT_EQ (effect.getText (normalised (-12.5f), 64), "-12.5");
-    EXPECT_EQ (effect.getText (normalised (6.0f), 64), "6.0");
+    EXPECT_EQ (effect.getText (normalised (6.0f), 64), view.numbersInTheirOwnText ? "6.0" : "6");
 
     EXPECT_NEAR (effect.getValueForText ("-12.5 dB"), normalised (-12.5f), 1e-6);
     EXPECT_NEAR (effect.getValueForText ("7.3"), normalised (7.3f), 1e-6);
@@ -128,11 +151,14 @@ TEST_F (Vst3Boundary, EffectTextHasOneDecimalAndParsesALeadingNumber)
     EXPECT_NEAR (attack.getValueForText ("7 steps"), 6.0f / 8.0f, 1e-6);
 }
 
-TEST_F (Vst3Boundary, AcceptsMonoAndStereoButNotMixedLayouts)
+TEST_P (PluginBoundary, AcceptsMonoAndStereoButNotMixedLayouts)
 {
     EXPECT_EQ (plugin->getBusesLayout(), layout (stereo(), stereo()));
-    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (mono(), mono())));
+    EXPECT_EQ (plugin->checkBusesLayoutSupported (layout (mono(), mono())), view.takesMono);
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (stereo(), stereo())));
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (mono(), stereo())));
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (stereo(), mono())));
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginBoundary, ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2),
+                          [] (const auto& instance) { return std::string (nameOf (instance.param)); });
