@@ -8,6 +8,7 @@
 #include "looks/Palette.h"
 #include "processor/ParameterSpecs.h"
 #include "support/PrivateHome.h"
+#include "support/ProcessorParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,6 @@ inline void deliverMessages()
     while (juce::dispatchNextMessageOnSystemQueue (true))
     {
     }
-}
-
-inline void setParameter (PluginProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-inline float parameterValue (PluginProcessor& processor, const char* id)
-{
-    return processor.parameters.getRawParameterValue (id)->load();
 }
 
 // A click as the user makes it: the button's click, then whatever the click set in motion.

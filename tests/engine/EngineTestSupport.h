@@ -4,6 +4,7 @@
 
 #include "processor/ParameterSpecs.h"
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -210,13 +211,6 @@ struct EngineSettings
     int tone = 3;
     bool mono = false;
 };
-
-// Moves a parameter as a host or the editor would.
-inline void setParameter (PluginProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 inline std::unique_ptr<PluginProcessor> makePreparedProcessor (const EngineSettings& settings = {})
 {

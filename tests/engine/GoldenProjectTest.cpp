@@ -39,8 +39,7 @@ TEST_P (GoldenProjects, OpenWithTheirControlsSlotsAndSound)
     PluginProcessor processor;
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
-    const auto value = [&] (const char* id)
-    { return processor.parameters.getRawParameterValue (id)->load(); };
+    const auto value = [&] (const char* id) { return parameterValue (processor, id); };
     EXPECT_NEAR (value (parameterSpecs::effect.id), project.effect, 1.0e-4);
     EXPECT_EQ (value (parameterSpecs::attack.id), (float) project.attack);
     EXPECT_EQ (value (parameterSpecs::release.id), (float) project.release);

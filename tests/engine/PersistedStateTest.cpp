@@ -10,22 +10,17 @@
 
 namespace
 {
-using corvalis::test::setParameter;
-
-const char* const parameterIds[] = {parameterSpecs::effect.id, parameterSpecs::attack.id, parameterSpecs::release.id,
-                                    parameterSpecs::tone.id};
-
 struct Settings
 {
-    std::array<float, 4> parameters{};
+    std::array<float, std::size (parameterSpecs::all)> parameters{};
     int currentSlot = 0;
-    std::array<MemorySlot, 3> slots{};
+    MemorySlots slots{};
 
     static Settings of (PluginProcessor& processor)
     {
         Settings settings;
-        for (size_t i = 0; i < 4; ++i)
-            settings.parameters[i] = processor.parameters.getRawParameterValue (parameterIds[i])->load();
+        for (size_t i = 0; i < settings.parameters.size(); ++i)
+            settings.parameters[i] = parameterValue (processor, parameterSpecs::all[i]->id);
         settings.currentSlot = processor.currentMemorySlot;
         settings.slots = processor.memorySlots;
         return settings;

@@ -58,7 +58,7 @@ TEST (ProcessorLifecycle, HasOneNamelessProgramThatSelectingLeavesAlone)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     for (const auto index : {0, 1, -1})
         EXPECT_TRUE (processor.getProgramName (index).isEmpty()) << index;
-    EXPECT_EQ (processor.parameters.getRawParameterValue (parameterSpecs::effect.id)->load(), 4.5f);
+    EXPECT_EQ (parameterValue (processor, parameterSpecs::effect.id), 4.5f);
 }
 
 TEST (ProcessorLifecycle, DefaultsCutQuietLowMidsOnly)

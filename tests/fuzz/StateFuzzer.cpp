@@ -14,17 +14,6 @@
 
 namespace
 {
-struct Range
-{
-    const char* id;
-    float lowest, highest;
-};
-
-constexpr Range ranges[] = {{parameterSpecs::effect.id, -20.0f, 20.0f},
-                            {parameterSpecs::attack.id, 1.0f, 9.0f},
-                            {parameterSpecs::release.id, 1.0f, 9.0f},
-                            {parameterSpecs::tone.id, 0.0f, 6.0f}};
-
 void check (bool condition, const char* what)
 {
     if (!condition)
@@ -62,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     plugin.setStateInformation (data, sizeInBytes);
 
     check (plugin.currentMemorySlot >= 0 && plugin.currentMemorySlot <= 2, "slot index outside 0..2");
-    for (const auto& range : ranges)
+    for (const auto* spec : parameterSpecs::all)
     {
-        const auto value = plugin.parameters.getRawParameterValue (range.id)->load();
-        check (std::isfinite (value) && value >= range.lowest && value <= range.highest,
+        const auto value = plugin.parameters.getRawParameterValue (spec->id)->load();
+        check (std::isfinite (value) && value >= spec->minimum && value <= spec->maximum,
                "parameter outside its range");
     }
 
