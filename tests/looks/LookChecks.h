@@ -3,6 +3,7 @@
 // Reading back what a person would see in a look painted headless.
 
 #include "contact-sheet/LookPainting.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +44,6 @@ inline ::testing::AssertionResult centredAcross (const DrawnText& text, juce::Re
     if (!text.extent.isEmpty() && std::abs (offset) <= 1.0f && area.contains (text.extent))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "text at " << text.extent.toString() << " in " << area.toString();
-}
-
-inline bool sameRgb (juce::Colour a, juce::Colour b, int tolerance = 2)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance &&
-           std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
-           std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 // A pixel is "the colour at alpha" when its unpremultiplied colour and its alpha match.

@@ -1,6 +1,7 @@
 #include "EditorOnScreen.h"
 
 #include "XSession.h"
+#include "support/Pixels.h"
 
 #include <iostream>
 
@@ -10,19 +11,12 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-int channelDistance (juce::Colour a, juce::Colour b)
-{
-    return std::max ({std::abs ((int) a.getRed() - (int) b.getRed()),
-                      std::abs ((int) a.getGreen() - (int) b.getGreen()),
-                      std::abs ((int) a.getBlue() - (int) b.getBlue())});
-}
 } // namespace
 
 ::testing::AssertionResult showsColour (const juce::Image& shot, juce::Point<int> at, juce::Colour expected)
 {
     const auto actual = shot.getPixelAt (at.x, at.y);
-    if (shot.getBounds().contains (at) && channelDistance (actual, expected) <= 2)
+    if (shot.getBounds().contains (at) && sameRgb (actual, expected))
         return ::testing::AssertionSuccess();
 
     return ::testing::AssertionFailure()
@@ -33,11 +27,11 @@ int channelDistance (juce::Colour a, juce::Colour b)
 Ink inkIn (const juce::Image& shot, juce::Rectangle<int> area, juce::Colour background)
 {
     // Clearly apart: more than a quarter of the way to white or to the accent, not a shade of smoothing.
-    constexpr int apart = 64;
+    constexpr int shading = 64;
     Ink ink;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (channelDistance (shot.getPixelAt (x, y), background) > apart)
+            if (!sameRgb (shot.getPixelAt (x, y), background, shading))
             {
                 const juce::Rectangle<int> pixel (x, y, 1, 1);
                 ink.extent = ink.pixels++ == 0 ? pixel : ink.extent.getUnion (pixel);
