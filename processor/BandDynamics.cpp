@@ -1,5 +1,4 @@
 #include "BandDynamics.h"
-#include "CpuFeatures.h"
 #include "ParameterSpecs.h"
 
 #include <cmath>
@@ -17,8 +16,6 @@ static_assert (parameterSpecs::release.minimum == minTimeIndex &&
                parameterSpecs::release.maximum == maxTimeIndex);
 static_assert (maxTimeIndex - minTimeIndex + 1 == std::tuple_size_v<TimeTable>);
 
-constexpr double silentDb = -100.0;
-
 // Fraction of the way to a new peak that the follower covers per sample: time constant timeMs.
 double followerCoefficient (const TimeTable& timesMs, int index, double sampleRate)
 {
@@ -27,79 +24,7 @@ double followerCoefficient (const TimeTable& timesMs, int index, double sampleRa
     return 1.0 - std::exp (-1.0 / (timeMs / 1000.0 * sampleRate));
 }
 
-// The follower's level in dBFS, from its single-precision value, never below -100.
-float detectedLevelDb (double level) noexcept
-{
-    const auto magnitude = (float) level;
-
-    if (!(magnitude > 0.0f))
-        return (float) silentDb;
-
-    const auto db = 20.0f * std::log10 (magnitude);
-    return db < (float) silentDb ? (float) silentDb : db;
-}
-
-double singlePrecisionGain (float gainDb) noexcept
-{
-    return gainDb > (float) silentDb ? (double) std::pow (10.0f, gainDb * 0.05f) : 0.0;
-}
-
-// The gain curve of one band at a detected level: 1 from the upper threshold up, a straight line in dB
-// down to the full target at the lower threshold, the target down to the floor, expansion below it.
-double gainFor (const kernels::GainCurve& curve, float levelDb, int band) noexcept
-{
-    const auto b = (size_t) band;
-    const auto level = (double) levelDb;
-
-    if (level >= curve.upperThresholdDb[b])
-        return 1.0;
-
-    if (level <= curve.floorThresholdDb[b])
-        return singlePrecisionGain ((
-            float) ((level - curve.floorThresholdDb[b]) * (curve.floorRatio[b] - 1.0) + curve.bandGainDb[b]));
-
-    if (level <= curve.lowerThresholdDb[b])
-        return singlePrecisionGain ((float) curve.bandGainDb[b]);
-
-    const auto share = (float) ((level - curve.upperThresholdDb[b]) /
-                                (curve.lowerThresholdDb[b] - curve.upperThresholdDb[b]));
-    const auto gainDb = share * curve.bandGainDb[b];
-    return gainDb > silentDb ? std::pow (10.0, gainDb * 0.05) : 0.0;
-}
 } // namespace
-
-namespace kernels
-{
-void dynamicsStraightforward (const GainCurve& curve, BandEnvelope* envelopes, float* const* bands,
-                              int numChannels, int numSamples)
-{
-    for (int lane = 0; lane < numChannels * numBands; ++lane)
-    {
-        auto& envelope = envelopes[lane];
-        auto* samples = bands[lane];
-        const auto band = lane % numBands;
-        auto level = envelope.level;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            // The level includes the sample it gains: follow, then detect, then apply.
-            const auto magnitude = std::abs ((double) samples[i]);
-            const auto coefficient =
-                magnitude > level ? envelope.attackCoefficient : envelope.releaseCoefficient;
-            level = level + (magnitude - level) * coefficient;
-
-            samples[i] = (float) ((double) samples[i] * gainFor (curve, detectedLevelDb (level), band));
-        }
-
-        envelope.level = level;
-    }
-}
-
-DynamicsKernel fastestDynamics()
-{
-    return cpuHasAvx2AndFma() ? &dynamicsAvx2 : &dynamicsStraightforward;
-}
-} // namespace kernels
 
 void BandDynamics::prepareDynamics (float sampleRate)
 {

@@ -21,6 +21,9 @@ juce::String windowsPath (const juce::File& file)
     return "Z:" + file.getFullPathName().replaceCharacter ('/', '\\');
 }
 
+// A probe run takes seconds; one still running after this has hung.
+constexpr int probeLimitMs = 120000;
+
 struct ProbeRun : ProgramRun
 {
     juce::var report;
@@ -36,11 +39,11 @@ ProbeRun runProbe (const juce::StringArray& arguments)
         CORVALIS_WINE_PROBE};
     command.addArray (arguments);
 
-    auto program = runProgram (command, juce::ChildProcess::wantStdOut, -1);
+    auto program = runProgram (command, juce::ChildProcess::wantStdOut, probeLimitMs);
     if (program.exitCode != 0 && program.output.isEmpty())
     {
         std::printf ("Wine did not start the probe (exit code %d); starting it again\n", program.exitCode);
-        program = runProgram (command, juce::ChildProcess::wantStdOut, -1);
+        program = runProgram (command, juce::ChildProcess::wantStdOut, probeLimitMs);
     }
     return {program, juce::JSON::parse (program.output)};
 }
