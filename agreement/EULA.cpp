@@ -30,8 +30,9 @@ EULA::EULA()
     acceptButton.onClick = [this] { acceptAgreement(); };
     acceptButton.setLookAndFeel (&buttonLook);
 
-    // Declining has no place on the panel: the button keeps an empty area, so the panel simply stays
-    // until the user accepts. The host and the audio are never affected.
+    // Declining has no place on the panel: the button is never given a size, so it can be neither seen
+    // nor clicked, and the panel simply stays until the user accepts. The host and the audio are never
+    // affected.
     addAndMakeVisible (declineButton);
     declineButton.setLookAndFeel (&buttonLook);
 

@@ -14,8 +14,7 @@ namespace
 {
 constexpr int lanes = maxChannels * numBands;
 
-// dB per unit of log2, and its inverse: 20 log10(2) and log2(10) / 20.
-constexpr double decibelsPerOctave = 6.0205999132796239;
+// Units of log2 per dB: log2(10) / 20.
 constexpr double octavesPerDecibel = 0.16609640474436813;
 constexpr double silentDb = -100.0;
 

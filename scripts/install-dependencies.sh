@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build pkg-config g++
-    juce-modules-source lv2-dev
+    juce-modules-source lv2-dev fonts-liberation2
     libflac-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev
     libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb xdotool
     calf-plugins lsp-plugins-lv2 zam-plugins

@@ -57,9 +57,9 @@ class WindowsEditor
 public:
     explicit WindowsEditor (juce::Point<int> topLeft)
         : probe ({"/usr/bin/env", "WINEPREFIX=" CORVALIS_WINE_EDITOR_PREFIX,
-                  "HOME=" CORVALIS_WINE_EDITOR_HOME, "WINEDEBUG=-all",
-                  "WINEDLLOVERRIDES=mscoree,mshtml=", CORVALIS_WINE, CORVALIS_WINE_PROBE, "editor",
-                  windowsPath (bundle()), juce::String (topLeft.x), juce::String (topLeft.y)})
+                  "HOME=" CORVALIS_WINE_EDITOR_HOME, "FONTCONFIG_FILE=" CORVALIS_WINE_EDITOR_FONTS,
+                  "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", CORVALIS_WINE, CORVALIS_WINE_PROBE,
+                  "editor", windowsPath (bundle()), juce::String (topLeft.x), juce::String (topLeft.y)})
     {
         if (const auto line = probe.readLine (startLimitMs))
             opened = juce::JSON::parse (*line);
@@ -218,7 +218,8 @@ TEST_F (WineEditor, OpensAtItsWorkingSizeDrawnAsTheLinuxModuleDrawsIt)
         {bandBetweenFirstSegments, accent},
         {segmentFill (natural), accent},
         {segmentFill (sharp), background},
-        {knobArc, accent},                 {memoryFill (0), foreground},
+        {knobArc, accent},
+        {memoryFill (0), foreground},
     };
     for (const auto& [point, colour] : palette)
     {

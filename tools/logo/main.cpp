@@ -12,7 +12,7 @@ constexpr int height = 17;
 juce::Font faceFrom (const juce::String& fileName)
 {
     juce::MemoryBlock data;
-    juce::File (CORVALIS_RESOURCES_DIR).getChildFile (fileName).loadFileAsData (data);
+    juce::File (CORVALIS_FONTS_DIR).getChildFile (fileName).loadFileAsData (data);
     return juce::Font (juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize()));
 }
 
