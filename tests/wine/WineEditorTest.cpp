@@ -6,8 +6,8 @@
 
 #include "../support/PrivateHome.h"
 #include "../support/ProgramSession.h"
-#include "../window/EditorOnScreen.h"
-#include "../window/XSession.h"
+#include "../x11/EditorOnScreen.h"
+#include "../x11/XSession.h"
 
 #include <pwd.h>
 
