@@ -112,22 +112,11 @@ hosting::LoadedPlugin load (const Contender& contender, int blockSize)
     if (juce::String (contender.uri).isEmpty())
         return hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), sampleRate, blockSize);
 
-    // Debian installs into a folder JUCE's LV2 host scans anyway (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2).
-    // Found there it is created directly: hosting::loadLv2 would scan the folder again, and lilv would warn
-    // about every plug-in in it being loaded twice.
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, contender.uri);
-
-    if (!types.isEmpty())
-    {
-        hosting::LoadedPlugin loaded;
-        loaded.instance =
-            format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loaded.error);
-        if (loaded.instance == nullptr && loaded.error.isEmpty())
-            loaded.error = "it could not be created";
-        return loaded;
-    }
+    // Debian installs into a folder LV2 hosts search anyway; found there, it is loaded from there alone
+    // (naming the folder again would have lilv warn about every plug-in in it being loaded twice).
+    if (auto installed = hosting::loadInstalledLv2 (contender.uri, sampleRate, blockSize);
+        installed.instance != nullptr)
+        return installed;
 
     if (const auto bundle = findLv2BundleElsewhere (contender.bundleName))
         return hosting::loadLv2 (*bundle, contender.uri, sampleRate, blockSize);

@@ -53,6 +53,12 @@ LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double 
                                   false);
     return instantiate (format, uri, sampleRate, blockSize);
 }
+
+LoadedPlugin loadInstalledLv2 (const juce::String& uri, double sampleRate, int blockSize)
+{
+    juce::LV2PluginFormat format;
+    return instantiate (format, uri, sampleRate, blockSize);
+}
 #endif
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name)

@@ -20,6 +20,8 @@ struct LoadedPlugin
 LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSize);
 #if JUCE_PLUGINHOST_LV2
 LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double sampleRate, int blockSize);
+// An LV2 plug-in installed where LV2 hosts look (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2), by its URI.
+LoadedPlugin loadInstalledLv2 (const juce::String& uri, double sampleRate, int blockSize);
 #endif
 
 // A hosted parameter by the name the plug-in gives it; nullptr if there is none.

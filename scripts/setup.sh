@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
 scripts/build-windows.sh
-scripts/configure.sh -DCORVALIS_WINDOWS_BUILD="$PWD/build-win"
-cmake --build build --target Corvalis_All corvalis-render Corvalis_Release
+cmake --preset release
+cmake --build --preset release --target Corvalis_All corvalis-render Corvalis_Release
 build/tools/render/corvalis-render -o build/corvalis-demo.wav

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
 scripts/build-windows.sh
-scripts/configure.sh -DCORVALIS_WINDOWS_BUILD="$PWD/build-win"
-cmake --build build
-ctest --test-dir build --output-on-failure --timeout 600
+cmake --preset release
+cmake --build --preset release
+ctest --preset release
 scripts/test-sanitizers.sh
