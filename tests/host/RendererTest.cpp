@@ -164,3 +164,47 @@ TEST_F (Renderer, RendersLowRateFilesWithTheirBands)
         EXPECT_NEAR (settledDb, -50.0f - 13.5f, 0.5f) << rate << " Hz";
     }
 }
+
+// Without --plugin: the build's own plug-in only when run from the build tree, else where Linux VST3 hosts
+// look, the user's folder first.
+TEST_F (Renderer, FindsThePluginInItsBuildTreeElseWhereHostsLook)
+{
+    const auto home = file ("home");
+    const auto copied = file ("bin/corvalis-render");
+    ASSERT_TRUE (home.createDirectory());
+    ASSERT_TRUE (copied.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (CORVALIS_RENDERER).copyFileTo (copied));
+    ASSERT_TRUE (copied.setExecutePermission (true));
+
+    const auto renderWith = [&] (const juce::File& renderer)
+    {
+        return runProgram ({"/usr/bin/env", "HOME=" + home.getFullPathName(), renderer.getFullPathName(),
+                            "-o", file ("out.wav").getFullPathName()},
+                           juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 60000);
+    };
+
+    const auto installedForEveryone = juce::File ("/usr/lib/vst3/Corvalis.vst3").exists() ||
+                                      juce::File ("/usr/local/lib/vst3/Corvalis.vst3").exists();
+    if (!installedForEveryone)
+    {
+        const auto nowhere = renderWith (copied);
+        EXPECT_EQ (nowhere.exitCode, 1) << nowhere.output;
+        EXPECT_TRUE (nowhere.output.startsWith ("corvalis-render: no Corvalis.vst3 found in " +
+                                                home.getFullPathName() +
+                                                "/.vst3/Corvalis.vst3, /usr/lib/vst3/Corvalis.vst3, "
+                                                "/usr/local/lib/vst3/Corvalis.vst3"))
+            << nowhere.output;
+        EXPECT_EQ (nowhere.output.trim().indexOfChar ('\n'), -1) << "one line";
+    }
+
+    const auto userPlugin = home.getChildFile (".vst3/Corvalis.vst3");
+    ASSERT_TRUE (juce::File (CORVALIS_BUILT_VST3).copyDirectoryTo (userPlugin));
+    const auto fromUser = renderWith (copied);
+    ASSERT_EQ (fromUser.exitCode, 0) << fromUser.output;
+    EXPECT_TRUE (fromUser.output.contains (userPlugin.getFullPathName())) << fromUser.output;
+
+    const auto fromBuild = renderWith (juce::File (CORVALIS_RENDERER));
+    ASSERT_EQ (fromBuild.exitCode, 0) << fromBuild.output;
+    EXPECT_TRUE (fromBuild.output.contains (juce::File (CORVALIS_BUILT_VST3).getFullPathName()))
+        << fromBuild.output;
+}

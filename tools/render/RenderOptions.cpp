@@ -82,7 +82,8 @@ juce::String renderUsage()
            voicingList() +
            " or 0 to 6 (default Natural)\n"
            "  --block <frames>      1 to 8192 (default 512)\n"
-           "  --plugin <bundle>     the Corvalis.vst3 bundle to load (default: this build's, else ~/.vst3)\n"
+           "  --plugin <bundle>     the Corvalis.vst3 bundle to load (default: this build's when run from\n"
+           "                        it, else the first of ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3)\n"
            "  -h, --help            show this text\n";
 }
 

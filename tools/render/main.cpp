@@ -19,12 +19,29 @@ int failWith (const juce::String& message)
     return 1;
 }
 
+// Where the plug-in is looked for without --plugin, in order: the build tree this renderer was built in,
+// only when it runs from there (a build is tried with its own plug-in), then where Linux VST3 hosts look.
+juce::Array<juce::File> pluginSearchPath()
+{
+    juce::Array<juce::File> places;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    if (self.isAChildOf (juce::File (CORVALIS_BUILD_DIR)))
+        places.add (juce::File (CORVALIS_BUILT_VST3));
+
+    places.add (
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Corvalis.vst3"));
+    places.add (juce::File ("/usr/lib/vst3/Corvalis.vst3"));
+    places.add (juce::File ("/usr/local/lib/vst3/Corvalis.vst3"));
+    return places;
+}
+
+// The first place that holds the plug-in; none when it is nowhere.
 juce::File defaultPlugin()
 {
-    const juce::File built (CORVALIS_BUILT_VST3);
-    return built.isDirectory() ? built
-                               : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                     .getChildFile (".vst3/Corvalis.vst3");
+    for (const auto& place : pluginSearchPath())
+        if (place.isDirectory())
+            return place;
+    return {};
 }
 
 // Audio to render, either streamed from a file or the generated demo held in memory.
@@ -129,6 +146,15 @@ int render (const RenderOptions& options)
     if (source->numChannels < 1 || source->numChannels > 2)
         return failWith ("cannot render " + juce::String (source->numChannels) +
                          " channels: Corvalis takes mono or stereo audio");
+
+    if (options.plugin == juce::File())
+    {
+        juce::StringArray places;
+        for (const auto& place : pluginSearchPath())
+            places.add (place.getFullPathName());
+        return failWith ("no Corvalis.vst3 found in " + places.joinIntoString (", ") +
+                         ": install Corvalis or give --plugin");
+    }
 
     auto loaded = hosting::loadVst3 (options.plugin, source->sampleRate, options.blockSize);
     if (loaded.instance == nullptr)
