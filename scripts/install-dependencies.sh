@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Installs what building and testing Corvalis needs from Debian 12's archive. Idempotent: when
-# everything is present it only checks.
+# Installs from Debian 12's archive what Corvalis needs: with no argument what building, packaging and
+# rendering need; with "test" also what only the tests use. Idempotent: when everything is present it
+# only checks.
 set -euo pipefail
 
 packages=(
-    cmake ninja-build pkg-config g++
+    cmake ninja-build pkg-config g++ gzip
     juce-modules-source lv2-dev fonts-liberation2
-    libflac-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb xdotool
-    calf-plugins lsp-plugins-lv2 zam-plugins
-    # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer), and a real DAW for the end-to-end
-    # test (Ardour, run headless through its Lua session tool).
-    clang libclang-rt-14-dev ardour
+    libflac-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libx11-dev
     # The Windows module: MinGW-w64 cross compilers, MinGW zlib, Debian's source tools for the codecs
-    # (scripts/build-mingw-codecs.sh) and Wine for its tests.
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine wine64
+    # (scripts/build-mingw-codecs.sh), and NSIS for its installer. dpkg-dev also computes the Debian
+    # package's dependencies.
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev nsis
 )
+
+if [ "${1:-}" = test ]; then
+    packages+=(
+        libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool lintian lilv-utils
+        # The peer plug-ins of the benchmark and the stress tests.
+        calf-plugins lsp-plugins-lv2 zam-plugins
+        # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer), a real DAW for the end-to-end
+        # tests (Ardour, run headless through its Lua session tool), and Wine for the Windows module's.
+        clang libclang-rt-14-dev ardour wine wine64
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-dependencies.sh
+scripts/install-dependencies.sh test
 
 cmake --preset asan -DCORVALIS_FUZZ_SECONDS="${CORVALIS_FUZZ_SECONDS:-90}"
 cmake --build --preset asan

@@ -8,6 +8,7 @@
 #include "../support/ProgramSession.h"
 #include "../x11/EditorOnScreen.h"
 #include "../x11/XSession.h"
+#include "WineRun.h"
 
 #include <pwd.h>
 
@@ -22,11 +23,6 @@ constexpr int answerLimitMs = 20000;
 juce::File bundle()
 {
     return juce::File (CORVALIS_RELEASE_VST3);
-}
-
-juce::String windowsPath (const juce::File& file)
-{
-    return "Z:" + file.getFullPathName().replaceCharacter ('/', '\\');
 }
 
 // The Windows Documents folder of the editor tests' prefix: the shell's personal folder of the Wine user,

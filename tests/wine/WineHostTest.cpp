@@ -3,49 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "../support/AudioFiles.h"
-#include "../support/ProgramRun.h"
 #include "../support/ProjectBlock.h"
 #include "CrossHost.h"
 #include "DemoSignal.h"
+#include "WineRun.h"
 
 namespace
 {
 juce::File bundle()
 {
     return juce::File (CORVALIS_RELEASE_VST3);
-}
-
-// Wine maps the whole Unix file system to drive Z:.
-juce::String windowsPath (const juce::File& file)
-{
-    return "Z:" + file.getFullPathName().replaceCharacter ('/', '\\');
-}
-
-// A probe run takes seconds; one still running after this has hung.
-constexpr int probeLimitMs = 120000;
-
-struct ProbeRun : ProgramRun
-{
-    juce::var report;
-};
-
-// The probe prints its report as JSON on standard output alone. Wine itself once failed to start it
-// (exit code 1, nothing printed) on a freshly made prefix; such a start is tried once more.
-ProbeRun runProbe (const juce::StringArray& arguments)
-{
-    juce::StringArray command{
-        "/usr/bin/env",     "WINEPREFIX=" CORVALIS_WINE_PREFIX, "HOME=" CORVALIS_WINE_HOME,
-        "WINEDEBUG=-all",   "WINEDLLOVERRIDES=mscoree,mshtml=", CORVALIS_WINE,
-        CORVALIS_WINE_PROBE};
-    command.addArray (arguments);
-
-    auto program = runProgram (command, juce::ChildProcess::wantStdOut, probeLimitMs);
-    if (program.exitCode != 0 && program.output.isEmpty())
-    {
-        std::printf ("Wine did not start the probe (exit code %d); starting it again\n", program.exitCode);
-        program = runProgram (command, juce::ChildProcess::wantStdOut, probeLimitMs);
-    }
-    return {program, juce::JSON::parse (program.output)};
 }
 
 juce::String text (const juce::var& report, const char* name)

@@ -1,0 +1,92 @@
+# Installing and packaging for Linux: the plug-ins where Linux hosts look for them (lib/vst3, lib/lv2), the
+# renderer with its manual, and the documents. `cpack` makes the Debian package (installed under /usr) and
+# a tarball of the same tree for users without root.
+
+set(CORVALIS_DOC_DIR "share/doc/corvalis")
+set(packaging_dir "${CMAKE_BINARY_DIR}/packaging")
+
+# The VST3 bundle of this build holds the Linux module alone; the release bundle with the Windows module
+# is shipped by the Windows packages.
+install(DIRECTORY "${CMAKE_BINARY_DIR}/Corvalis_artefacts/${CMAKE_BUILD_TYPE}/VST3/Corvalis.vst3"
+        DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
+install(DIRECTORY "${CMAKE_BINARY_DIR}/Corvalis_artefacts/${CMAKE_BUILD_TYPE}/LV2/Corvalis.lv2"
+        DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+install(TARGETS corvalis-render RUNTIME DESTINATION bin)
+# The modules are stripped where they are installed; the build tree keeps its symbols for debugging.
+install(CODE "
+    foreach(module lib/vst3/Corvalis.vst3/Contents/x86_64-linux/Corvalis.so lib/lv2/Corvalis.lv2/libCorvalis.so)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${module}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()")
+
+# Manual pages and the change log are installed compressed, as Debian's tools expect.
+configure_file("${PROJECT_SOURCE_DIR}/tools/render/corvalis-render.1.in" "${packaging_dir}/corvalis-render.1" @ONLY)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/packaging/changelog.in" "${packaging_dir}/changelog" @ONLY)
+find_program(CORVALIS_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT "${packaging_dir}/corvalis-render.1.gz" "${packaging_dir}/changelog.gz"
+    COMMAND "${CORVALIS_GZIP}" -9nf --keep "${packaging_dir}/corvalis-render.1"
+    COMMAND "${CORVALIS_GZIP}" -9nf --keep "${packaging_dir}/changelog"
+    DEPENDS "${packaging_dir}/corvalis-render.1" "${packaging_dir}/changelog"
+    VERBATIM)
+add_custom_target(corvalis_compressed_documents ALL
+    DEPENDS "${packaging_dir}/corvalis-render.1.gz" "${packaging_dir}/changelog.gz")
+install(FILES "${packaging_dir}/corvalis-render.1.gz" DESTINATION share/man/man1)
+install(FILES "${packaging_dir}/changelog.gz" DESTINATION "${CORVALIS_DOC_DIR}")
+
+# The product's licence is the agreement the editor shows, with the product's name in it; the embedded
+# typefaces come with Debian's copyright file of fonts-liberation2 as installed. The Windows packages carry
+# the two as they are, the Debian package one copyright file holding both.
+set(CORVALIS_FONTS_COPYRIGHT "/usr/share/doc/fonts-liberation2/copyright" CACHE FILEPATH
+    "Debian's copyright file of the embedded typefaces")
+if(NOT EXISTS "${CORVALIS_FONTS_COPYRIGHT}")
+    message(FATAL_ERROR "${CORVALIS_FONTS_COPYRIGHT} is missing: install Debian's fonts-liberation2")
+endif()
+file(READ "${PROJECT_SOURCE_DIR}/resources/Agreement Opening.txt" agreement_opening)
+file(READ "${PROJECT_SOURCE_DIR}/resources/Agreement Closing.txt" agreement_closing)
+file(READ "${CORVALIS_FONTS_COPYRIGHT}" fonts_copyright)
+set(CORVALIS_LICENCE "${packaging_dir}/LICENSE.txt")
+file(WRITE "${CORVALIS_LICENCE}" "${agreement_opening}Corvalis${agreement_closing}")
+file(WRITE "${packaging_dir}/copyright"
+"Corvalis ${PROJECT_VERSION}, copyright Hollowbeam.
+
+Corvalis is licensed to you under the end-user licence agreement below, which the plug-in also shows
+before first use.
+
+${agreement_opening}Corvalis${agreement_closing}
+
+------------------------------------------------------------------------------------------------------------
+The plug-in embeds the typefaces Liberation Sans Regular and Bold, taken unmodified from Debian's package
+fonts-liberation2. Debian's copyright file of that package follows.
+
+${fonts_copyright}")
+install(FILES "${packaging_dir}/copyright" "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CORVALIS_DOC_DIR}")
+
+set(CPACK_PACKAGE_NAME corvalis)
+set(CPACK_PACKAGE_VENDOR Hollowbeam)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four-band dynamics effect plug-in (VST3, LV2)")
+set(CPACK_PACKAGE_DESCRIPTION
+"Corvalis splits each channel into four bands at 150, 1500 and 6500 Hz and,
+in every band, lifts or lowers quiet material toward a target gain while
+leaving material at or above -10 dBFS alone. One Effect control sets the
+target from -20 dB (expand) to +20 dB (compress); seven Tone voicings tilt
+the bands; Attack and Release set the band followers' speed.
+.
+This package holds the VST3 and LV2 plug-ins for Linux hosts, and
+corvalis-render, which renders audio files through the plug-in from the
+command line.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Hollowbeam <packages@hollowbeam.example>")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The tarball alone carries a note on installing without root; the Debian package has no use for it.
+install(FILES "${PROJECT_SOURCE_DIR}/cmake/packaging/INSTALL.txt" DESTINATION . COMPONENT tarball_note)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/packaging/PerGenerator.cmake")
+
+include(CPack)
