@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "DemoSignal.h"
-#include "processor/ParameterSpecs.h"
+#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -37,7 +37,7 @@ void processBlock (benchmark::State& state, KernelChoice choice)
         processor.bandDynamics.kernel = &kernels::dynamicsStraightforward;
     }
 
-    auto* effect = processor.parameters.getParameter (parameterSpecs::effect.id);
+    auto* effect = processor.parameters.getParameter (parameterTable::effect.id);
     effect->setValueNotifyingHost (effect->convertTo0to1 (6.0f));
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);

@@ -2,7 +2,7 @@
 
 #include "looks/Fonts.h"
 #include "looks/Palette.h"
-#include "processor/ParameterSpecs.h"
+#include "processor/ParameterTable.h"
 #include "processor/Voicings.h"
 
 #include <BinaryData.h>
@@ -97,12 +97,12 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
 
     auto& parameters = pluginProcessor.parameters;
     effectAttachment =
-        std::make_unique<SliderAttachment> (parameters, parameterSpecs::effect.id, *effectSlider);
+        std::make_unique<SliderAttachment> (parameters, parameterTable::effect.id, *effectSlider);
     attackAttachment =
-        std::make_unique<SliderAttachment> (parameters, parameterSpecs::attack.id, *attackSlider);
+        std::make_unique<SliderAttachment> (parameters, parameterTable::attack.id, *attackSlider);
     releaseAttachment =
-        std::make_unique<SliderAttachment> (parameters, parameterSpecs::release.id, *releaseSlider);
-    toneAttachment = std::make_unique<SliderAttachment> (parameters, parameterSpecs::tone.id, *toneSlider);
+        std::make_unique<SliderAttachment> (parameters, parameterTable::release.id, *releaseSlider);
+    toneAttachment = std::make_unique<SliderAttachment> (parameters, parameterTable::tone.id, *toneSlider);
 
     updateToneButtons();
 
@@ -240,10 +240,10 @@ void PluginEditor::selectMemorySlot (int slot)
 
 void PluginEditor::resetControls()
 {
-    effectSlider->setValue (parameterSpecs::effect.defaultValue, juce::sendNotificationAsync);
-    attackSlider->setValue (parameterSpecs::attack.defaultValue, juce::sendNotificationAsync);
-    releaseSlider->setValue (parameterSpecs::release.defaultValue, juce::sendNotificationAsync);
-    toneSlider->setValue (parameterSpecs::tone.defaultValue, juce::sendNotificationAsync);
+    effectSlider->setValue (parameterTable::effect.defaultValue, juce::sendNotificationAsync);
+    attackSlider->setValue (parameterTable::attack.defaultValue, juce::sendNotificationAsync);
+    releaseSlider->setValue (parameterTable::release.defaultValue, juce::sendNotificationAsync);
+    toneSlider->setValue (parameterTable::tone.defaultValue, juce::sendNotificationAsync);
 }
 
 void PluginEditor::toggleBypass()

@@ -1,5 +1,5 @@
 #include "BandDynamics.h"
-#include "ParameterSpecs.h"
+#include "ParameterTable.h"
 
 #include <cmath>
 
@@ -10,10 +10,10 @@ using TimeTable = std::array<double, 9>;
 constexpr TimeTable attackTimesMs{0.1, 0.3, 1.0, 3.0, 10.0, 20.0, 40.0, 60.0, 80.0};
 constexpr TimeTable releaseTimesMs{0.1, 1.0, 10.0, 20.0, 40.0, 60.0, 100.0, 200.0, 400.0};
 
-constexpr int minTimeIndex = (int) parameterSpecs::attack.minimum;
-constexpr int maxTimeIndex = (int) parameterSpecs::attack.maximum;
-static_assert (parameterSpecs::release.minimum == minTimeIndex &&
-               parameterSpecs::release.maximum == maxTimeIndex);
+constexpr int minTimeIndex = (int) parameterTable::attack.minimum;
+constexpr int maxTimeIndex = (int) parameterTable::attack.maximum;
+static_assert (parameterTable::release.minimum == minTimeIndex &&
+               parameterTable::release.maximum == maxTimeIndex);
 static_assert (maxTimeIndex - minTimeIndex + 1 == std::tuple_size_v<TimeTable>);
 
 // Fraction of the way to a new peak that the follower covers per sample: time constant timeMs.
@@ -32,10 +32,10 @@ void BandDynamics::prepareDynamics (float sampleRate)
     lowerThresholdDb = {-40.0, -43.0, -46.0, -49.0};
     floorThresholdDb = {-80.0, -80.0, -80.0, -80.0};
     floorRatio = {2.0, 2.0, 2.0, 2.0};
-    setBandGains (parameterSpecs::effect.defaultValue, (int) parameterSpecs::tone.defaultValue);
+    setBandGains (parameterTable::effect.defaultValue, (int) parameterTable::tone.defaultValue);
 
-    setAttack ((int) parameterSpecs::attack.defaultValue, sampleRate);
-    setRelease ((int) parameterSpecs::release.defaultValue, sampleRate);
+    setAttack ((int) parameterTable::attack.defaultValue, sampleRate);
+    setRelease ((int) parameterTable::release.defaultValue, sampleRate);
 
     for (auto& channel : envelopes)
         for (auto& envelope : channel)

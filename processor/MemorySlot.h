@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterSpecs.h"
+#include "ParameterTable.h"
 
 #include <array>
 
@@ -8,10 +8,10 @@
 // parameters' defaults.
 struct MemorySlot
 {
-    float effectValue = parameterSpecs::effect.defaultValue;
-    int attackValue = (int) parameterSpecs::attack.defaultValue;
-    int releaseValue = (int) parameterSpecs::release.defaultValue;
-    int eqMode = (int) parameterSpecs::tone.defaultValue;
+    float effectValue = parameterTable::effect.defaultValue;
+    int attackValue = (int) parameterTable::attack.defaultValue;
+    int releaseValue = (int) parameterTable::release.defaultValue;
+    int eqMode = (int) parameterTable::tone.defaultValue;
 };
 
 using MemorySlots = std::array<MemorySlot, 3>;

@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "ParameterSpecs.h"
+#include "ParameterTable.h"
 #include "PersistedState.h"
 #include "editor/PluginEditor.h"
 
@@ -11,17 +11,19 @@ constexpr double highSplitHz = 6500.0;
 
 constexpr int parameterVersion = 1;
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefinition& definition)
 {
-    const juce::ParameterID id{spec.id, parameterVersion};
-    if (spec.decimals == 0)
-        return std::make_unique<juce::AudioParameterInt> (id, spec.name, (int) spec.minimum,
-                                                          (int) spec.maximum, (int) spec.defaultValue);
+    const juce::ParameterID id{definition.id, parameterVersion};
+    if (definition.decimals == 0)
+        return std::make_unique<juce::AudioParameterInt> (id, definition.name, (int) definition.minimum,
+                                                          (int) definition.maximum,
+                                                          (int) definition.defaultValue);
 
-    const auto decimals = spec.decimals;
+    const auto decimals = definition.decimals;
     return std::make_unique<juce::AudioParameterFloat> (
-        id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step),
-        spec.defaultValue,
+        id, definition.name,
+        juce::NormalisableRange<float> (definition.minimum, definition.maximum, definition.step),
+        definition.defaultValue,
         juce::AudioParameterFloatAttributes()
             .withStringFromValueFunction ([decimals] (float value, int)
                                           { return juce::String (value, decimals); })
@@ -34,10 +36,10 @@ PluginProcessor::PluginProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Parameters", createParameterLayout()),
-      effectValue (parameters.getRawParameterValue (parameterSpecs::effect.id)),
-      attackValue (parameters.getRawParameterValue (parameterSpecs::attack.id)),
-      releaseValue (parameters.getRawParameterValue (parameterSpecs::release.id)),
-      toneValue (parameters.getRawParameterValue (parameterSpecs::tone.id))
+      effectValue (parameters.getRawParameterValue (parameterTable::effect.id)),
+      attackValue (parameters.getRawParameterValue (parameterTable::attack.id)),
+      releaseValue (parameters.getRawParameterValue (parameterTable::release.id)),
+      toneValue (parameters.getRawParameterValue (parameterTable::tone.id))
 {
     parameters.state.addListener (this);
 }
@@ -47,8 +49,8 @@ PluginProcessor::~PluginProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto* spec : parameterSpecs::all)
-        layout.add (makeParameter (*spec));
+    for (const auto* definition : parameterTable::all)
+        layout.add (makeParameter (*definition));
     return layout;
 }
 

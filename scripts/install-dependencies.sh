@@ -9,9 +9,9 @@ packages=(
     juce-modules-source lv2-dev fonts-liberation2
     libflac-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libx11-dev
     # The Windows module: MinGW-w64 cross compilers, MinGW zlib, Debian's source tools for the codecs
-    # (scripts/build-mingw-codecs.sh), and NSIS for its installer. dpkg-dev also computes the Debian
-    # package's dependencies.
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev nsis
+    # (scripts/build-mingw-codecs.sh), and NSIS for its installer. dpkg-dev and file let CPack compute the
+    # Debian package's dependencies.
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev file nsis
 )
 
 if [ "${1:-}" = test ]; then

@@ -11,6 +11,6 @@ scripts/install-dependencies.sh
 scripts/build-windows.sh
 # The tests and benchmarks are built by the test command, which installs what they need.
 cmake --preset release -DCORVALIS_BUILD_TESTS=OFF -DCORVALIS_BUILD_BENCHMARKS=OFF
-cmake --build --preset release --target Corvalis_All corvalis-render Corvalis_Release corvalis_windows_packages
+cmake --build --preset release
 (cd build && cpack)
 build/tools/render/corvalis-render -o build/corvalis-demo.wav

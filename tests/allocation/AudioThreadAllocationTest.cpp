@@ -137,10 +137,10 @@ TEST_P (AudioThread, AllocatesNothingInProcessBlock)
         // burst, which resets filters inside processBlock.
         if (round % 3 == 0)
         {
-            setParameter (*processor, parameterSpecs::effect.id, random.nextFloat() * 40.0f - 20.0f);
-            setParameter (*processor, parameterSpecs::attack.id, (float) random.nextInt ({1, 10}));
-            setParameter (*processor, parameterSpecs::release.id, (float) random.nextInt ({1, 10}));
-            setParameter (*processor, parameterSpecs::tone.id, (float) random.nextInt ({0, 7}));
+            setParameter (*processor, parameterTable::effect.id, random.nextFloat() * 40.0f - 20.0f);
+            setParameter (*processor, parameterTable::attack.id, (float) random.nextInt ({1, 10}));
+            setParameter (*processor, parameterTable::release.id, (float) random.nextInt ({1, 10}));
+            setParameter (*processor, parameterTable::tone.id, (float) random.nextInt ({0, 7}));
         }
         processor->bypassed = round % 17 == 16;
         if (round % 11 == 10 && length > 0)

@@ -63,7 +63,7 @@ TEST_F (Editor, StartsWithTheProcessorsToneSlotAndBypassLit)
 
     for (const auto& c : {Case{0.0f, 0, false}, Case{6.0f, 2, true}, Case{3.0f, 1, false}})
     {
-        setParameter (processor, parameterSpecs::tone.id, c.tone);
+        setParameter (processor, parameterTable::tone.id, c.tone);
         processor.currentMemorySlot = c.slot;
         processor.bypassed = c.bypassed;
 
@@ -80,13 +80,13 @@ TEST_F (Editor, AToneButtonSetsToneAndLightsAloneAsDoesAHostChange)
     const auto editor = open();
 
     click (editor->toneButtons[6]);
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::tone.id), 6.0f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::tone.id), 6.0f);
     EXPECT_EQ (lit (editor->toneButtons), std::vector<int>{6});
 
     click (editor->toneButtons[6]);
     EXPECT_EQ (lit (editor->toneButtons), std::vector<int>{6});
 
-    setParameter (processor, parameterSpecs::tone.id, 1.0f);
+    setParameter (processor, parameterTable::tone.id, 1.0f);
     deliverMessages();
     EXPECT_EQ (lit (editor->toneButtons), std::vector<int>{1});
 }
@@ -94,10 +94,10 @@ TEST_F (Editor, AToneButtonSetsToneAndLightsAloneAsDoesAHostChange)
 TEST_F (Editor, MemorySlotsStoreOnLeavingAndRecallOnReturn)
 {
     const auto editor = open();
-    setParameter (processor, parameterSpecs::effect.id, 7.3f);
-    setParameter (processor, parameterSpecs::attack.id, 2.0f);
-    setParameter (processor, parameterSpecs::release.id, 8.0f);
-    setParameter (processor, parameterSpecs::tone.id, 4.0f);
+    setParameter (processor, parameterTable::effect.id, 7.3f);
+    setParameter (processor, parameterTable::attack.id, 2.0f);
+    setParameter (processor, parameterTable::release.id, 8.0f);
+    setParameter (processor, parameterTable::tone.id, 4.0f);
     deliverMessages();
 
     click (editor->memoryButtons[1]);
@@ -106,22 +106,22 @@ TEST_F (Editor, MemorySlotsStoreOnLeavingAndRecallOnReturn)
     EXPECT_EQ (std::tuple (a.attackValue, a.releaseValue, a.eqMode), std::tuple (2, 8, 4));
     EXPECT_EQ (processor.currentMemorySlot, 1);
     EXPECT_EQ (lit (editor->memoryButtons), std::vector<int>{1});
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::effect.id), 0.0f) << "slot B's fresh values";
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::attack.id), 5.0f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::effect.id), 0.0f) << "slot B's fresh values";
+    EXPECT_EQ (parameterValue (processor, parameterTable::attack.id), 5.0f);
     EXPECT_EQ (lit (editor->toneButtons), std::vector<int>{3});
 
     click (editor->memoryButtons[0]);
-    EXPECT_NEAR (parameterValue (processor, parameterSpecs::effect.id), 7.3f, 1e-4f);
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::attack.id), 2.0f);
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::release.id), 8.0f);
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::tone.id), 4.0f);
+    EXPECT_NEAR (parameterValue (processor, parameterTable::effect.id), 7.3f, 1e-4f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::attack.id), 2.0f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::release.id), 8.0f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::tone.id), 4.0f);
     EXPECT_EQ (lit (editor->toneButtons), std::vector<int>{4});
     EXPECT_EQ (lit (editor->memoryButtons), std::vector<int>{0});
 
     // The lit slot again: stored and recalled at once, so nothing moves.
     click (editor->memoryButtons[0]);
-    EXPECT_NEAR (parameterValue (processor, parameterSpecs::effect.id), 7.3f, 1e-4f);
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::tone.id), 4.0f);
+    EXPECT_NEAR (parameterValue (processor, parameterTable::effect.id), 7.3f, 1e-4f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::tone.id), 4.0f);
     EXPECT_EQ (lit (editor->memoryButtons), std::vector<int>{0});
 }
 
@@ -131,16 +131,16 @@ TEST_F (Editor, ResetRestoresTheDefaultsOnlyAndBypassToggles)
     const auto editor = open();
     click (editor->memoryButtons[1]);
     click (editor->bypassButton);
-    setParameter (processor, parameterSpecs::effect.id, -12.0f);
-    setParameter (processor, parameterSpecs::release.id, 9.0f);
-    setParameter (processor, parameterSpecs::tone.id, 0.0f);
+    setParameter (processor, parameterTable::effect.id, -12.0f);
+    setParameter (processor, parameterTable::release.id, 9.0f);
+    setParameter (processor, parameterTable::tone.id, 0.0f);
     deliverMessages();
 
     click (editor->resetButton);
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::effect.id), 0.0f);
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::attack.id), 5.0f);
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::release.id), 5.0f);
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::tone.id), 3.0f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::effect.id), 0.0f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::attack.id), 5.0f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::release.id), 5.0f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::tone.id), 3.0f);
     EXPECT_EQ (lit (editor->memoryButtons), std::vector<int>{1});
     EXPECT_EQ (processor.memorySlots[2].releaseValue, 9);
     EXPECT_TRUE (processor.bypassed.load());
@@ -166,7 +166,7 @@ TEST_F (Editor, CaptionsLightTheSideTheEffectKnobIsTurnedTo)
     for (const auto& c : {Case{-0.1f, white, blue}, Case{0.0f, blue, blue}, Case{0.1f, blue, white},
                           Case{-20.0f, white, blue}})
     {
-        setParameter (processor, parameterSpecs::effect.id, c.effect);
+        setParameter (processor, parameterTable::effect.id, c.effect);
         deliverMessages();
         editor->timerCallback();
         EXPECT_EQ (editor->expandLabel.findColour (juce::Label::textColourId), c.expand) << c.effect;

@@ -6,7 +6,7 @@
 #include "agreement/EULA.h"
 #include "editor/PluginEditor.h"
 #include "looks/Palette.h"
-#include "processor/ParameterSpecs.h"
+#include "processor/ParameterTable.h"
 #include "support/PrivateHome.h"
 #include "support/ProcessorParameters.h"
 

@@ -2,7 +2,7 @@
 
 // Signals, measurements and processor set-up shared by the engine tests.
 
-#include "processor/ParameterSpecs.h"
+#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorParameters.h"
 
@@ -224,10 +224,10 @@ inline std::unique_ptr<PluginProcessor> makePreparedProcessor (const EngineSetti
         processor->setBusesLayout (layout);
     }
 
-    setParameter (*processor, parameterSpecs::effect.id, settings.effect);
-    setParameter (*processor, parameterSpecs::attack.id, (float) settings.attack);
-    setParameter (*processor, parameterSpecs::release.id, (float) settings.release);
-    setParameter (*processor, parameterSpecs::tone.id, (float) settings.tone);
+    setParameter (*processor, parameterTable::effect.id, settings.effect);
+    setParameter (*processor, parameterTable::attack.id, (float) settings.attack);
+    setParameter (*processor, parameterTable::release.id, (float) settings.release);
+    setParameter (*processor, parameterTable::tone.id, (float) settings.tone);
 
     processor->setRateAndBufferSizeDetails (settings.sampleRate, settings.blockSize);
     processor->prepareToPlay (settings.sampleRate, settings.blockSize);

@@ -40,10 +40,10 @@ TEST_P (GoldenProjects, OpenWithTheirControlsSlotsAndSound)
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     const auto value = [&] (const char* id) { return parameterValue (processor, id); };
-    EXPECT_NEAR (value (parameterSpecs::effect.id), project.effect, 1.0e-4);
-    EXPECT_EQ (value (parameterSpecs::attack.id), (float) project.attack);
-    EXPECT_EQ (value (parameterSpecs::release.id), (float) project.release);
-    EXPECT_EQ (value (parameterSpecs::tone.id), (float) project.tone);
+    EXPECT_NEAR (value (parameterTable::effect.id), project.effect, 1.0e-4);
+    EXPECT_EQ (value (parameterTable::attack.id), (float) project.attack);
+    EXPECT_EQ (value (parameterTable::release.id), (float) project.release);
+    EXPECT_EQ (value (parameterTable::tone.id), (float) project.tone);
 
     EXPECT_EQ (processor.currentMemorySlot, project.currentSlot);
     for (size_t slot = 0; slot < 3; ++slot)

@@ -12,7 +12,7 @@ namespace
 {
 struct Settings
 {
-    std::array<float, std::size (parameterSpecs::all)> parameters{};
+    std::array<float, std::size (parameterTable::all)> parameters{};
     int currentSlot = 0;
     MemorySlots slots{};
 
@@ -20,7 +20,7 @@ struct Settings
     {
         Settings settings;
         for (size_t i = 0; i < settings.parameters.size(); ++i)
-            settings.parameters[i] = parameterValue (processor, parameterSpecs::all[i]->id);
+            settings.parameters[i] = parameterValue (processor, parameterTable::all[i]->id);
         settings.currentSlot = processor.currentMemorySlot;
         settings.slots = processor.memorySlots;
         return settings;
@@ -60,10 +60,10 @@ class PersistedState : public ::testing::Test
 protected:
     PersistedState()
     {
-        setParameter (processor, parameterSpecs::effect.id, -7.5f);
-        setParameter (processor, parameterSpecs::attack.id, 2.0f);
-        setParameter (processor, parameterSpecs::release.id, 8.0f);
-        setParameter (processor, parameterSpecs::tone.id, 6.0f);
+        setParameter (processor, parameterTable::effect.id, -7.5f);
+        setParameter (processor, parameterTable::attack.id, 2.0f);
+        setParameter (processor, parameterTable::release.id, 8.0f);
+        setParameter (processor, parameterTable::tone.id, 6.0f);
         processor.currentMemorySlot = 1;
         processor.memorySlots[0] = {5.0f, 1, 9, 0};
         processor.memorySlots[1] = {-7.5f, 2, 8, 6};

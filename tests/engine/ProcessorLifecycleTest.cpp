@@ -50,7 +50,7 @@ TEST (ProcessorLifecycle, BlockBeforePrepareComesBackUntouched)
 TEST (ProcessorLifecycle, HasOneNamelessProgramThatSelectingLeavesAlone)
 {
     PluginProcessor processor;
-    setParameter (processor, parameterSpecs::effect.id, 4.5f);
+    setParameter (processor, parameterTable::effect.id, 4.5f);
 
     processor.setCurrentProgram (2);
 
@@ -58,7 +58,7 @@ TEST (ProcessorLifecycle, HasOneNamelessProgramThatSelectingLeavesAlone)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     for (const auto index : {0, 1, -1})
         EXPECT_TRUE (processor.getProgramName (index).isEmpty()) << index;
-    EXPECT_EQ (parameterValue (processor, parameterSpecs::effect.id), 4.5f);
+    EXPECT_EQ (parameterValue (processor, parameterTable::effect.id), 4.5f);
 }
 
 TEST (ProcessorLifecycle, DefaultsCutQuietLowMidsOnly)
@@ -286,7 +286,7 @@ struct ParameterChangeFixture : ::testing::Test
 // No message-thread work in between: a host's change reaches the engine with the next block.
 TEST_F (ParameterChangeFixture, ChangeIsHeardFromTheNextBlock)
 {
-    setParameter (*changed, parameterSpecs::effect.id, 12.0f);
+    setParameter (*changed, parameterTable::effect.id, 12.0f);
 
     // Every band's target moves by 12 dB, so the whole block is exactly 12 dB louder.
     const auto [out, referenceOut] = playBlock();
@@ -297,10 +297,10 @@ TEST_F (ParameterChangeFixture, ChangeIsHeardFromTheNextBlock)
 TEST_F (ParameterChangeFixture, ChangesBetweenTwoBlocksApplyTogetherAndTheLastToneWins)
 {
     constexpr int mellow = 1, natural = 3;
-    setParameter (*changed, parameterSpecs::effect.id, 12.0f);
+    setParameter (*changed, parameterTable::effect.id, 12.0f);
 
     for (const auto tone : {0, 1, 2, 3, 4, 5, 6, mellow})
-        setParameter (*changed, parameterSpecs::tone.id, (float) tone);
+        setParameter (*changed, parameterTable::tone.id, (float) tone);
 
     const auto [out, referenceOut] = playBlock();
 

@@ -2,7 +2,7 @@
 // for every input: no crash (and, in the instrumented build, no memory error or undefined behaviour);
 // afterwards the slot index is 0..2 and every parameter finite and within its range; a block the
 // reader refuses changes nothing at all; an accepted one saves a block that restores to itself.
-#include "processor/ParameterSpecs.h"
+#include "processor/ParameterTable.h"
 #include "processor/PersistedState.h"
 #include "processor/PluginProcessor.h"
 
@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     plugin.setStateInformation (data, sizeInBytes);
 
     check (plugin.currentMemorySlot >= 0 && plugin.currentMemorySlot <= 2, "slot index outside 0..2");
-    for (const auto* spec : parameterSpecs::all)
+    for (const auto* definition : parameterTable::all)
     {
-        const auto value = plugin.parameters.getRawParameterValue (spec->id)->load();
-        check (std::isfinite (value) && value >= spec->minimum && value <= spec->maximum,
+        const auto value = plugin.parameters.getRawParameterValue (definition->id)->load();
+        check (std::isfinite (value) && value >= definition->minimum && value <= definition->maximum,
                "parameter outside its range");
     }
 

@@ -86,8 +86,8 @@ TEST (ConcurrentUse, MessageThreadWorkWhileTheAudioThreadPlays)
     juce::Random random (13);
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    const char* const ids[] = {parameterSpecs::effect.id, parameterSpecs::attack.id, parameterSpecs::release.id,
-                               parameterSpecs::tone.id};
+    const char* const ids[] = {parameterTable::effect.id, parameterTable::attack.id,
+                               parameterTable::release.id, parameterTable::tone.id};
 
     const auto end = juce::Time::getMillisecondCounter() + 3000;
     for (int step = 0; juce::Time::getMillisecondCounter() < end; ++step)
