@@ -5,6 +5,7 @@
 // export must lift where the automation says. Ardour's configuration and caches live in a private home.
 #include <gtest/gtest.h>
 
+#include "../support/ArdourCommand.h"
 #include "../support/AudioFiles.h"
 #include "../support/ProgramRun.h"
 
@@ -23,12 +24,7 @@ protected:
     // Ardour's tools with their libraries, and with the private home for configuration and caches.
     juce::StringArray ardour (const juce::StringArray& command) const
     {
-        juce::StringArray line{"/usr/bin/env", "HOME=" + home.getFullPathName(),
-                               "XDG_CONFIG_HOME=" + home.getChildFile ("config").getFullPathName(),
-                               "XDG_CACHE_HOME=" + home.getChildFile ("cache").getFullPathName(),
-                               "LD_LIBRARY_PATH=" CORVALIS_ARDOUR_LIBRARIES};
-        line.addArray (command);
-        return line;
+        return ardourCommand (home, command);
     }
 
     // The built VST3 where Ardour looks for VST3 plug-ins, scanned as Ardour scans it.

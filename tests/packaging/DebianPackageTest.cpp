@@ -4,6 +4,7 @@
 // fails: whatever it installed is removed at the end.
 #include <gtest/gtest.h>
 
+#include "support/ArdourCommand.h"
 #include "support/AudioFiles.h"
 #include "support/ProgramRun.h"
 
@@ -148,14 +149,7 @@ TEST_F (DebianPackage, ArdourFindsAndLoadsTheInstalledVst3)
     const auto home = scratch.getFile();
     ASSERT_TRUE (home.createDirectory());
     const auto ardour = [&] (const juce::StringArray& command)
-    {
-        juce::StringArray line{"/usr/bin/env", "HOME=" + home.getFullPathName(),
-                               "XDG_CONFIG_HOME=" + home.getChildFile ("config").getFullPathName(),
-                               "XDG_CACHE_HOME=" + home.getChildFile ("cache").getFullPathName(),
-                               "LD_LIBRARY_PATH=" CORVALIS_ARDOUR_LIBRARIES};
-        line.addArray (command);
-        return run (line);
-    };
+    { return run (ardourCommand (home, command)); };
 
     const auto scan = ardour ({CORVALIS_ARDOUR_VST3_SCANNER, "-f", vst3Bundle});
     ASSERT_EQ (scan.exitCode, 0) << scan.output;

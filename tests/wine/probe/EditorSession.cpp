@@ -1,5 +1,7 @@
 #include "EditorSession.h"
 
+#include "../../support/AudioFiles.h"
+#include "../../support/Tone.h"
 #include "CrossHost.h"
 
 #include <cstdio>
@@ -98,26 +100,11 @@ private:
     // Half a second of a 700 Hz tone at -40 dBFS: well inside the range the Effect knob lifts or lowers.
     juce::var process()
     {
-        constexpr double frequency = 700.0;
-        const auto gain = juce::Decibels::decibelsToGain (-40.0f);
-        juce::AudioBuffer<float> input (2, (int) crosshost::sampleRate / 2);
-        for (int i = 0; i < input.getNumSamples(); ++i)
-        {
-            const auto sample = gain * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i /
-                                                         crosshost::sampleRate);
-            input.setSample (0, i, sample);
-            input.setSample (1, i, sample);
-        }
-
+        const auto input = makeTone (2, (int) crosshost::sampleRate / 2, 700.0, -40.0, crosshost::sampleRate);
         const auto output = crosshost::renderInBlocks (*plugin, input);
-        float largest = 0.0f;
-        for (int channel = 0; channel < input.getNumChannels(); ++channel)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                largest = std::max (largest,
-                                    std::abs (output.getSample (channel, i) - input.getSample (channel, i)));
 
         auto report = state();
-        report.getDynamicObject()->setProperty ("largestChange", largest);
+        report.getDynamicObject()->setProperty ("largestChange", largestDifference (output, input));
         return report;
     }
 
