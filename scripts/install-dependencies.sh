@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build pkg-config g++ gzip
     juce-modules-source lv2-dev fonts-liberation2
-    libflac-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libx11-dev
+    libflac-dev libebur128-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libx11-dev
     # The Windows module: MinGW-w64 cross compilers, MinGW zlib, Debian's source tools for the codecs
     # (scripts/build-mingw-codecs.sh), and NSIS for its installer. dpkg-dev and file let CPack compute the
     # Debian package's dependencies.

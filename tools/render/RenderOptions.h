@@ -1,20 +1,42 @@
 #pragma once
 
+#include "OutputFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct RenderOptions
 {
-    juce::File input; // none: render the built-in demo signal
-    juce::File output;
-    juce::File plugin;
-    float effectDb = 0.0f;
-    int attack = 5;
-    int release = 5;
-    int tone = 3;
+    enum class Action
+    {
+        render,
+        showHelp,
+        showVersion,
+        listTones
+    };
+
+    Action action = Action::render;
+
+    juce::Array<juce::File> inputs; // files and folders; none: render the built-in demo
+    bool recursive = false;
+    std::optional<juce::File> output;    // -o: the one output of a single input
+    std::optional<juce::File> outputDir; // mirrors the inputs' tree
+    bool overwrite = false;
+    OutputFormat format;
+    int jobs = 1;
     int blockSize = 512;
-    bool showHelp = false;
+
+    juce::File plugin;
+    std::optional<juce::File> preset;
+    std::optional<juce::File> savePreset;
+    std::optional<juce::File> report;
+
+    // The controls set on the command line, by the name the plug-in gives them, as typed: their ranges are
+    // the hosted plug-in's, so they are checked once it is loaded.
+    std::vector<std::pair<juce::String, juce::String>> controls;
 };
 
 struct ParsedOptions
@@ -23,8 +45,8 @@ struct ParsedOptions
     juce::String error; // one line, set when options is empty
 };
 
-// Reads the command line. Relative paths resolve against the working directory; the output defaults to
-// "<input name>-corvalis.wav" beside the input, or "corvalis-demo.wav" for the demo signal.
-ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& defaultPlugin);
+// Reads the command line; relative paths resolve against the working directory.
+ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& defaultPlugin,
+                                  int numCores);
 
 juce::String renderUsage();

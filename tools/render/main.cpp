@@ -1,17 +1,16 @@
-// corvalis-render: renders audio through the built Corvalis plug-in, loaded as a DAW loads it.
-#include "DemoSignal.h"
-#include "LevelMeter.h"
+// corvalis-render: renders audio files through the Corvalis plug-in, loaded as a DAW loads it.
+#include "BatchRenderer.h"
 #include "PluginHost.h"
-#include "RenderOptions.h"
-#include "processor/Voicings.h"
+#include "Report.h"
 
 #include <cstdio>
 #include <unistd.h>
 
 namespace
 {
-constexpr double demoSampleRate = 48000.0;
-constexpr double demoSeconds = 10.0;
+// The sample rate and block size the plug-in is first loaded at, to read its controls; each file then
+// prepares it at its own rate.
+constexpr double probeSampleRate = 48000.0;
 
 int failWith (const juce::String& message)
 {
@@ -44,108 +43,62 @@ juce::File defaultPlugin()
     return {};
 }
 
-// Audio to render, either streamed from a file or the generated demo held in memory.
-class Source
+// On a terminal, one progress line that is redrawn in place and cleared before other output.
+class ProgressLine
 {
 public:
-    static std::unique_ptr<Source> open (const juce::File& file, juce::String& error)
+    ProgressLine (int numFiles) : total (numFiles), enabled (isatty (fileno (stderr)) != 0) {}
+
+    void show (const BatchProgress& progress)
     {
-        auto source = std::make_unique<Source>();
-
-        if (file == juce::File())
-        {
-            source->demo = makeDemoSignal (demoSampleRate, demoSeconds);
-            source->sampleRate = demoSampleRate;
-            source->numChannels = source->demo.getNumChannels();
-            source->length = source->demo.getNumSamples();
-            return source;
-        }
-
-        if (!file.existsAsFile())
-        {
-            error = "cannot read " + file.getFullPathName() + ": no such file";
-            return nullptr;
-        }
-
-        source->formats.registerBasicFormats();
-        source->reader.reset (source->formats.createReaderFor (file));
-
-        if (source->reader == nullptr)
-        {
-            error = "cannot read " + file.getFullPathName() + ": not a WAV, AIFF or FLAC file it can decode";
-            return nullptr;
-        }
-
-        source->sampleRate = source->reader->sampleRate;
-        source->numChannels = (int) source->reader->numChannels;
-        source->length = source->reader->lengthInSamples;
-        return source;
-    }
-
-    void read (juce::AudioBuffer<float>& block, juce::int64 start, int numSamples)
-    {
-        if (reader != nullptr)
-            reader->read (&block, 0, numSamples, start, true, numChannels > 1);
-        else
-            for (int c = 0; c < numChannels; ++c)
-                block.copyFrom (c, 0, demo, c, (int) start, numSamples);
-    }
-
-    double sampleRate = 0.0;
-    int numChannels = 0;
-    juce::int64 length = 0;
-
-private:
-    juce::AudioFormatManager formats;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioBuffer<float> demo;
-};
-
-class ProgressBar
-{
-public:
-    ProgressBar() : enabled (isatty (fileno (stderr)) != 0) {}
-
-    void show (double fraction)
-    {
-        const auto percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
-        if (!enabled || percent == shownPercent)
+        if (!enabled)
             return;
+        const auto speed = progress.wallSeconds > 0.0 ? progress.audioSeconds / progress.wallSeconds : 0.0;
+        std::fprintf (stderr, "\r\033[K[%d/%d files] %.1f s of audio, %.1fx real time", progress.filesDone, total,
+                      progress.audioSeconds, speed);
+        std::fflush (stderr);
+    }
 
-        shownPercent = percent;
-        const auto filled = percent * width / 100;
-        std::fprintf (stderr, "\r[%s%s] %3d%%", juce::String::repeatedString ("#", filled).toRawUTF8(),
-                      juce::String::repeatedString ("-", width - filled).toRawUTF8(), percent);
-
-        if (percent == 100)
-            std::fprintf (stderr, "\n");
+    void print (FILE* stream, const juce::String& line)
+    {
+        if (enabled)
+            std::fprintf (stderr, "\r\033[K");
+        std::fprintf (stream, "%s\n", line.toRawUTF8());
+        std::fflush (stream);
     }
 
 private:
-    static constexpr int width = 40;
+    int total;
     bool enabled;
-    int shownPercent = -1;
 };
 
-bool setMatchingLayout (juce::AudioPluginInstance& plugin, int numChannels)
+bool writeAtomically (const juce::File& target, const void* data, size_t size)
 {
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    return plugin.setBusesLayout (layout);
+    const juce::TemporaryFile temporary (target);
+    return temporary.getFile().replaceWithData (data, size) && temporary.overwriteTargetFileWithTemporary();
 }
 
-int render (const RenderOptions& options)
+juce::String describeSettings (const BatchRecord& record)
 {
-    juce::String error;
-    auto source = Source::open (options.input, error);
-    if (source == nullptr)
-        return failWith (error);
+    juce::StringArray parts;
+    for (const auto& [name, text] : record.controls)
+        parts.add (name + " " + text);
+    return parts.joinIntoString (", ") + "; " + record.format.describe() + "; block " +
+           juce::String (record.blockSize);
+}
 
-    if (source->numChannels < 1 || source->numChannels > 2)
-        return failWith ("cannot render " + juce::String (source->numChannels) +
-                         " channels: Corvalis takes mono or stereo audio");
+int run (const RenderOptions& options)
+{
+    if (options.action == RenderOptions::Action::showHelp)
+    {
+        std::printf ("%s", renderUsage().toRawUTF8());
+        return 0;
+    }
+    if (options.action == RenderOptions::Action::showVersion)
+    {
+        std::printf ("corvalis-render %s\n", CORVALIS_VERSION);
+        return 0;
+    }
 
     if (options.plugin == juce::File())
     {
@@ -156,72 +109,97 @@ int render (const RenderOptions& options)
                          ": install Corvalis or give --plugin");
     }
 
-    auto loaded = hosting::loadVst3 (options.plugin, source->sampleRate, options.blockSize);
+    auto loaded = hosting::loadVst3 (options.plugin, probeSampleRate, options.blockSize);
     if (loaded.instance == nullptr)
         return failWith ("cannot load the plug-in: " + loaded.error);
+    auto& probe = *loaded.instance;
 
-    auto& plugin = *loaded.instance;
-    if (!setMatchingLayout (plugin, source->numChannels))
-        return failWith ("the plug-in refused a " + juce::String (source->numChannels) + "-channel layout");
-
-    const auto missing = hosting::prepareWithParameters (plugin,
-                                                         {{"Effect", options.effectDb},
-                                                          {"Attack", (float) options.attack},
-                                                          {"Release", (float) options.release},
-                                                          {"Tone", (float) options.tone}},
-                                                         source->sampleRate, options.blockSize);
-    if (!missing.isEmpty())
-        return failWith ("the plug-in has no parameter " + missing.joinIntoString (", "));
-
-    // Written to a temporary file first, so that a failed render never leaves a truncated output behind.
-    juce::TemporaryFile temporary (options.output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (options.action == RenderOptions::Action::listTones)
     {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-            return failWith ("cannot write " + options.output.getFullPathName());
-
-        writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), source->sampleRate,
-                                                              (unsigned int) source->numChannels, 32, {}, 0));
-        if (writer == nullptr)
-            return failWith ("cannot write a WAV file at " + juce::String (source->sampleRate) + " Hz");
-        stream.release(); // the writer owns it now
+        const auto names = toneNames (probe);
+        for (int index = 0; index < names.size(); ++index)
+            std::printf ("%d %s\n", index, names[index].toRawUTF8());
+        return names.isEmpty() ? failWith ("the plug-in has no Tone control") : 0;
     }
 
-    std::printf ("Rendering %s through %s (Effect %.1f dB, Attack %d, Release %d, Tone %s, block %d)\n",
-                 options.input == juce::File() ? "the built-in demo"
-                                               : options.input.getFullPathName().toRawUTF8(),
-                 options.plugin.getFullPathName().toRawUTF8(), (double) options.effectDb, options.attack,
-                 options.release, voicings::names[(size_t) options.tone], options.blockSize);
+    const auto [settings, settingsError] = resolveSettings (probe, options);
+    if (!settings)
+        return failWith (settingsError);
 
-    LevelMeter inputLevels (source->numChannels), outputLevels (source->numChannels);
-    juce::AudioBuffer<float> block (source->numChannels, options.blockSize);
+    // Played for a moment, so that the values it shows and saves are the ones just set.
+    if (const auto problem = applySettings (probe, *settings, 2, probeSampleRate, options.blockSize);
+        problem.isNotEmpty())
+        return failWith (problem);
+    juce::AudioBuffer<float> silence (2, options.blockSize);
+    silence.clear();
     juce::MidiBuffer midi;
-    ProgressBar progress;
+    probe.processBlock (silence, midi);
 
-    for (juce::int64 position = 0; position < source->length; position += options.blockSize)
+    BatchRecord record;
+    record.rendererVersion = CORVALIS_VERSION;
+    record.plugin = options.plugin;
+    record.preset = options.preset;
+    record.controls = describeControls (probe);
+    record.format = options.format;
+    record.blockSize = options.blockSize;
+
+    if (options.savePreset)
     {
-        const auto numSamples = (int) juce::jmin ((juce::int64) options.blockSize, source->length - position);
-        block.setSize (source->numChannels, numSamples, false, false, true);
-        source->read (block, position, numSamples);
-        inputLevels.add (block, source->numChannels, numSamples);
-
-        plugin.processBlock (block, midi);
-
-        outputLevels.add (block, source->numChannels, numSamples);
-        if (!writer->writeFromAudioSampleBuffer (block, 0, numSamples))
-            return failWith ("writing " + options.output.getFullPathName() + " failed");
-
-        progress.show ((double) (position + numSamples) / (double) source->length);
+        const auto preset = presetOf (probe);
+        if (preset.isEmpty() || !writeAtomically (*options.savePreset, preset.getData(), preset.getSize()))
+            return failWith ("cannot write the preset " + options.savePreset->getFullPathName());
+        std::printf ("saved %s (%s)\n", options.savePreset->getFullPathName().toRawUTF8(),
+                     describeSettings (record).toRawUTF8());
+        if (options.inputs.isEmpty())
+            return 0;
     }
 
-    writer.reset();
-    if (!temporary.overwriteTargetFileWithTemporary())
-        return failWith ("cannot write " + options.output.getFullPathName());
+    const auto jobs = planBatch (options);
+    record.jobs = juce::jmin (options.jobs, (int) jobs.size());
 
-    std::printf ("input   %s\noutput  %s\nwrote %s\n", inputLevels.describe().toRawUTF8(),
-                 outputLevels.describe().toRawUTF8(), options.output.getFullPathName().toRawUTF8());
-    return 0;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    instances.push_back (std::move (loaded.instance));
+    while ((int) instances.size() < record.jobs)
+    {
+        auto another = hosting::loadVst3 (options.plugin, probeSampleRate, options.blockSize);
+        if (another.instance == nullptr)
+            return failWith ("cannot load the plug-in: " + another.error);
+        instances.push_back (std::move (another.instance));
+    }
+
+    ProgressLine progress ((int) jobs.size());
+    std::printf ("Rendering %d file%s through %s (%s; %d job%s)\n", (int) jobs.size(), jobs.size() == 1 ? "" : "s",
+                 options.plugin.getFullPathName().toRawUTF8(), describeSettings (record).toRawUTF8(), record.jobs,
+                 record.jobs == 1 ? "" : "s");
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    record.files = renderBatch (
+        jobs, instances, RenderSetup{*settings, options.format, options.blockSize, options.overwrite},
+        [&] (const FileResult& result)
+        {
+            const auto name = result.job.input == juce::File() ? juce::String ("demo")
+                                                                 : result.job.input.getFullPathName();
+            if (result.status != FileResult::Status::rendered)
+                progress.print (stderr, "corvalis-render: " + name + ": " + result.message);
+            if (result.status != FileResult::Status::failed)
+                progress.print (stdout, describeResult (result));
+        },
+        [&] (const BatchProgress& done) { progress.show (done); });
+    record.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) * 1.0e-3;
+
+    const auto allRendered = std::all_of (record.files.begin(), record.files.end(), [] (const auto& file)
+                                          { return file.status == FileResult::Status::rendered; });
+    if (jobs.size() > 1)
+        progress.print (allRendered ? stdout : stderr, summarise (record));
+
+    if (options.report)
+    {
+        const auto json = reportJson (record);
+        if (!writeAtomically (*options.report, json.toRawUTF8(), json.getNumBytesAsUTF8()))
+            return failWith ("cannot write the report " + options.report->getFullPathName());
+    }
+
+    return allRendered ? 0 : 1;
 }
 } // namespace
 
@@ -233,15 +211,9 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto parsed = parseRenderOptions (arguments, defaultPlugin());
+    const auto parsed = parseRenderOptions (arguments, defaultPlugin(), juce::SystemStats::getNumCpus());
     if (!parsed.options)
         return failWith (parsed.error);
 
-    if (parsed.options->showHelp)
-    {
-        std::printf ("%s", renderUsage().toRawUTF8());
-        return 0;
-    }
-
-    return render (*parsed.options);
+    return run (*parsed.options);
 }

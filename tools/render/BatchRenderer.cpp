@@ -1,0 +1,68 @@
+#include "BatchRenderer.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+constexpr int tickMilliseconds = 50;
+}
+
+std::vector<FileResult> renderBatch (const std::vector<RenderJob>& jobs,
+                                     std::vector<std::unique_ptr<juce::AudioPluginInstance>>& instances,
+                                     const RenderSetup& setup,
+                                     const std::function<void (const FileResult&)>& onFileDone,
+                                     const std::function<void (const BatchProgress&)>& onTick)
+{
+    std::vector<FileResult> results (jobs.size());
+    std::atomic<size_t> nextJob{0};
+    std::atomic<juce::int64> microsecondsDone{0};
+    std::atomic<int> threadsRunning{(int) instances.size()};
+
+    std::mutex finishedLock;
+    std::vector<size_t> finished; // indices of results not yet reported
+
+    std::vector<std::thread> threads;
+    for (auto& instance : instances)
+        threads.emplace_back (
+            [&, plugin = instance.get()]
+            {
+                for (auto index = nextJob++; index < jobs.size(); index = nextJob++)
+                {
+                    results[index] = renderFile (*plugin, jobs[index], setup, microsecondsDone);
+                    const std::scoped_lock lock (finishedLock);
+                    finished.push_back (index);
+                }
+                --threadsRunning;
+            });
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    BatchProgress progress;
+
+    const auto reportFinished = [&]
+    {
+        std::vector<size_t> ready;
+        {
+            const std::scoped_lock lock (finishedLock);
+            ready.swap (finished);
+        }
+        for (const auto index : ready)
+            onFileDone (results[index]);
+        progress.filesDone += (int) ready.size();
+    };
+
+    while (threadsRunning > 0)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (tickMilliseconds);
+        reportFinished();
+        progress.audioSeconds = (double) microsecondsDone.load() * 1.0e-6;
+        progress.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) * 1.0e-3;
+        onTick (progress);
+    }
+
+    for (auto& thread : threads)
+        thread.join();
+    reportFinished();
+    return results;
+}

@@ -1,0 +1,96 @@
+#include "FileRender.h"
+
+#include "InputAudio.h"
+#include "OutputAudio.h"
+
+namespace
+{
+InputAudio::Opened openInput (const juce::File& file)
+{
+    if (file == juce::File())
+        return {InputAudio::demo(), {}};
+    return InputAudio::open (file);
+}
+} // namespace
+
+FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, const RenderSetup& setup,
+                       std::atomic<juce::int64>& microsecondsDone)
+{
+    FileResult result;
+    result.job = job;
+    const auto fail = [&result] (const juce::String& message)
+    {
+        result.status = FileResult::Status::failed;
+        result.message = message;
+        return result;
+    };
+
+    if (job.problem.isNotEmpty())
+        return fail (job.problem);
+
+    auto [input, error] = openInput (job.input);
+    if (input == nullptr)
+        return fail (error);
+
+    result.sampleRate = input->sampleRate;
+    result.numChannels = input->numChannels;
+    result.framesDeclared = input->framesDeclared;
+
+    if (input->numChannels < 1 || input->numChannels > 2)
+        return fail ("cannot render " + juce::String (input->numChannels) +
+                     " channels: Corvalis takes mono or stereo audio");
+
+    if (const auto problem = applySettings (plugin, setup.settings, input->numChannels, input->sampleRate,
+                                            setup.blockSize);
+        problem.isNotEmpty())
+        return fail (problem);
+
+    // The chunks (BWF, INFO, ...) travel only between files of one kind; the framework reads and writes
+    // each kind's own.
+    const auto sameKind = input->formatName == containerName (setup.format.container);
+    auto [output, outputError] =
+        OutputAudio::create (job.output, setup.format, input->sampleRate, input->numChannels, setup.blockSize,
+                             sameKind ? input->metadata : juce::StringPairArray());
+    if (output == nullptr)
+        return fail (outputError);
+
+    LoudnessMeter inputMeter (input->numChannels, input->sampleRate, setup.blockSize);
+    LoudnessMeter outputMeter (input->numChannels, input->sampleRate, setup.blockSize);
+    juce::AudioBuffer<float> block (input->numChannels, setup.blockSize);
+    juce::MidiBuffer midi;
+
+    while (const auto numFrames = input->read (block, setup.blockSize))
+    {
+        block.setSize (input->numChannels, numFrames, false, false, true);
+        inputMeter.add (block, numFrames);
+        plugin.processBlock (block, midi);
+
+        if (!output->write (block, numFrames))
+            return fail ("writing " + job.output.getFullPathName() + " failed");
+        outputMeter.add (block, numFrames);
+
+        microsecondsDone += (juce::int64) ((double) numFrames * 1.0e6 / input->sampleRate);
+        block.setSize (input->numChannels, setup.blockSize, false, false, true);
+    }
+
+    if (job.output.exists() && !setup.overwrite)
+        return fail ("the output " + job.output.getFullPathName() + " appeared while rendering; not replaced");
+    if (!output->commit())
+        return fail ("cannot write " + job.output.getFullPathName());
+
+    result.framesRendered = input->framesRead;
+    result.clippedSamples = output->clippedSamples;
+    result.inputLoudness = inputMeter.result();
+    result.outputLoudness = outputMeter.result();
+
+    if (input->truncated())
+    {
+        result.status = FileResult::Status::damaged;
+        result.message = "truncated: " + juce::String (input->framesRead) + " of " +
+                         juce::String (input->framesDeclared) + " frames present; rendered what is there";
+    }
+    else
+        result.status = FileResult::Status::rendered;
+
+    return result;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "BatchPlan.h"
+#include "Loudness.h"
+#include "OutputFormat.h"
+#include "PluginSettings.h"
+
+#include <atomic>
+
+// How every file of a batch is rendered.
+struct RenderSetup
+{
+    PluginSettings settings;
+    OutputFormat format;
+    int blockSize = 512;
+    bool overwrite = false;
+};
+
+struct FileResult
+{
+    enum class Status
+    {
+        rendered,
+        damaged, // rendered what the file holds, which is less than it declares
+        failed
+    };
+
+    RenderJob job;
+    Status status = Status::failed;
+    juce::String message; // why it failed, or what is damaged
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::int64 framesDeclared = 0;
+    juce::int64 framesRendered = 0;
+    juce::int64 clippedSamples = 0;
+    std::optional<Loudness> inputLoudness, outputLoudness;
+
+    double seconds() const { return sampleRate > 0.0 ? (double) framesRendered / sampleRate : 0.0; }
+};
+
+// Renders one file through the instance, which it first puts into the settings from a fresh start.
+// Adds the audio time rendered, in microseconds, to secondsDone as it goes.
+FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, const RenderSetup& setup,
+                       std::atomic<juce::int64>& microsecondsDone);

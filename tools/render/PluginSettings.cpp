@@ -1,0 +1,210 @@
+#include "PluginSettings.h"
+
+#include "processor/Voicings.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// A .vstpreset starts with "VST3", a version and the 32-character class ID of the plug-in that saved it.
+constexpr int presetHeaderSize = 48;
+constexpr int presetClassIdOffset = 8;
+constexpr int presetClassIdLength = 32;
+
+// A control's range as its host sees it: the plug-in's own texts at either end of the normalised range.
+struct ControlRange
+{
+    double minimum = 0.0;
+    double maximum = 0.0;
+    bool wholeNumbers = false;
+
+    explicit ControlRange (const juce::AudioProcessorParameter& parameter)
+        : minimum (parameter.getText (0.0f, 64).getDoubleValue()),
+          maximum (parameter.getText (1.0f, 64).getDoubleValue()),
+          wholeNumbers (parameter.getNumSteps() - 1 == (int) std::lround (maximum - minimum))
+    {
+    }
+
+    juce::String describe() const { return number (minimum) + " to " + number (maximum); }
+
+    static juce::String number (double value)
+    {
+        return value == std::floor (value) ? juce::String ((int) value) : juce::String (value);
+    }
+};
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+
+    char* end = nullptr;
+    const auto value = std::strtod (trimmed.toRawUTF8(), &end);
+    if (end == nullptr || *end != '\0' || !std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+
+juce::String optionFor (const juce::String& controlName)
+{
+    return "--" + controlName.toLowerCase();
+}
+
+std::optional<float> parseTone (const juce::StringArray& names, const juce::String& text)
+{
+    if (const auto index = names.indexOf (text.trim(), true); index >= 0)
+        return (float) index;
+
+    const auto number = parseNumber (text);
+    if (number && *number == std::floor (*number) && *number >= 0 && *number < names.size())
+        return (float) *number;
+    return std::nullopt;
+}
+
+// The VST3 host's own preset reader: it checks the class ID and hands the states to the plug-in.
+bool loadPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& preset)
+{
+    struct Loader : juce::ExtensionsVisitor
+    {
+        const juce::MemoryBlock& preset;
+        bool loaded = false;
+        explicit Loader (const juce::MemoryBlock& contents) : preset (contents) {}
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
+    };
+    Loader loader (preset);
+    plugin.getExtensions (loader);
+    return loader.loaded;
+}
+
+juce::String checkPreset (juce::AudioPluginInstance& plugin, const juce::File& file, juce::MemoryBlock& contents)
+{
+    const auto name = file.getFullPathName();
+    if (!file.loadFileAsData (contents))
+        return "cannot read the preset " + name;
+
+    if (contents.getSize() < (size_t) presetHeaderSize || !contents.matches ("VST3", 4))
+        return "the preset " + name + " is not a VST3 preset (.vstpreset) file";
+
+    const auto classIdOf = [] (const juce::MemoryBlock& preset)
+    { return juce::String::fromUTF8 ((const char*) preset.getData() + presetClassIdOffset, presetClassIdLength); };
+
+    if (classIdOf (contents) != classIdOf (presetOf (plugin)))
+        return "the preset " + name + " is not a Corvalis preset (it belongs to the plug-in with class ID " +
+               classIdOf (contents) + ")";
+
+    return loadPreset (plugin, contents) ? juce::String()
+                                         : "the preset " + name + " is damaged: Corvalis cannot load it";
+}
+
+bool setLayout (juce::AudioPluginInstance& plugin, int numChannels)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    return plugin.setBusesLayout (layout);
+}
+} // namespace
+
+juce::MemoryBlock presetOf (juce::AudioPluginInstance& plugin)
+{
+    struct Saver : juce::ExtensionsVisitor
+    {
+        juce::MemoryBlock preset;
+        void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
+    };
+    Saver saver;
+    plugin.getExtensions (saver);
+    return saver.preset;
+}
+
+juce::StringArray toneNames (juce::AudioPluginInstance& plugin)
+{
+    juce::StringArray names;
+    const auto* tone = hosting::findParameter (plugin, "Tone");
+    if (tone == nullptr)
+        return names;
+
+    // The plug-in shows tones by index; the names are the editor's, for as many tones as it reports.
+    const ControlRange range (*tone);
+    for (auto index = (int) range.minimum; index <= (int) range.maximum; ++index)
+        names.add (index >= 0 && index < voicings::count ? voicings::names[(size_t) index] : juce::String (index));
+    return names;
+}
+
+ResolvedSettings resolveSettings (juce::AudioPluginInstance& plugin, const RenderOptions& options)
+{
+    const auto fail = [] (const juce::String& message) { return ResolvedSettings{std::nullopt, message}; };
+    PluginSettings settings;
+
+    if (options.preset)
+    {
+        juce::MemoryBlock contents;
+        if (const auto problem = checkPreset (plugin, *options.preset, contents); problem.isNotEmpty())
+            return fail (problem);
+        settings.preset = contents;
+    }
+
+    for (const auto& [name, text] : options.controls)
+    {
+        auto* parameter = hosting::findParameter (plugin, name);
+        if (parameter == nullptr)
+            return fail ("the plug-in has no control " + name);
+
+        if (name == "Tone")
+        {
+            const auto names = toneNames (plugin);
+            const auto tone = parseTone (names, text);
+            if (!tone)
+                return fail ("--tone must be one of " + names.joinIntoString (", ") + " or an index from 0 to " +
+                             juce::String (names.size() - 1) + " (got '" + text + "')");
+            settings.values.emplace_back (name, *tone);
+            continue;
+        }
+
+        const ControlRange range (*parameter);
+        const auto value = parseNumber (text);
+        if (!value || *value < range.minimum || *value > range.maximum ||
+            (range.wholeNumbers && *value != std::floor (*value)))
+            return fail (optionFor (name) + " must be a " + (range.wholeNumbers ? "whole number" : "number") +
+                         " from " + range.describe() + " (got '" + text + "')");
+        settings.values.emplace_back (name, (float) *value);
+    }
+
+    return {settings, {}};
+}
+
+juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSettings& settings, int numChannels,
+                            double sampleRate, int blockSize)
+{
+    // Released first: JUCE's VST3 host skips a preparation at the settings it already has, which would keep
+    // the previous file's state.
+    plugin.releaseResources();
+
+    if (!setLayout (plugin, numChannels))
+        return "the plug-in refused a " + juce::String (numChannels) + "-channel layout";
+
+    if (settings.preset && !loadPreset (plugin, *settings.preset))
+        return "the plug-in did not take the preset";
+
+    const auto missing = hosting::prepareWithParameters (plugin, settings.values, sampleRate, blockSize);
+    return missing.isEmpty() ? juce::String() : "the plug-in has no control " + missing.joinIntoString (", ");
+}
+
+std::vector<std::pair<juce::String, juce::String>> describeControls (juce::AudioPluginInstance& plugin)
+{
+    std::vector<std::pair<juce::String, juce::String>> controls;
+    const auto tones = toneNames (plugin);
+
+    for (const auto* name : {"Effect", "Attack", "Release", "Tone"})
+        if (const auto* parameter = hosting::findParameter (plugin, name))
+        {
+            auto text = parameter->getCurrentValueAsText();
+            if (juce::String (name) == "Tone" && tones.size() > text.getIntValue())
+                text = tones[text.getIntValue()];
+            controls.emplace_back (name, text);
+        }
+    return controls;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "PluginHost.h"
+#include "RenderOptions.h"
+
+#include <optional>
+
+// What every instance is set to before it plays a file: a DAW's preset, then the command line's values.
+struct PluginSettings
+{
+    std::optional<juce::MemoryBlock> preset; // the contents of a .vstpreset
+    hosting::NamedValues values;             // plain values (dB, indices) by control name
+};
+
+struct ResolvedSettings
+{
+    std::optional<PluginSettings> settings;
+    juce::String error; // one line, set when settings is empty
+};
+
+// Checks the command line's settings against the loaded plug-in: the controls, their ranges and the tones
+// are the ones the plug-in reports to its host, and a preset must be one of its own.
+ResolvedSettings resolveSettings (juce::AudioPluginInstance& plugin, const RenderOptions& options);
+
+// Puts the instance into the settings from a fresh start, for a file of this many channels at this rate.
+// Returns an error line, empty on success.
+juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSettings& settings, int numChannels,
+                            double sampleRate, int blockSize);
+
+// The controls as the plug-in shows them ("Effect" -> "7.5", "Tone" -> "Warm"), read back from the
+// instance after it has played, so that a preset's values are the ones shown.
+std::vector<std::pair<juce::String, juce::String>> describeControls (juce::AudioPluginInstance& plugin);
+
+// The tones by index: the Tone control's range as the plug-in reports it, named as on the editor's buttons.
+juce::StringArray toneNames (juce::AudioPluginInstance& plugin);
+
+// The instance's state as a .vstpreset file, as a DAW saves it.
+juce::MemoryBlock presetOf (juce::AudioPluginInstance& plugin);

@@ -1,0 +1,141 @@
+#include "Report.h"
+
+namespace
+{
+const char* statusName (FileResult::Status status)
+{
+    switch (status)
+    {
+    case FileResult::Status::rendered:
+        return "rendered";
+    case FileResult::Status::damaged:
+        return "damaged";
+    case FileResult::Status::failed:
+        break;
+    }
+    return "failed";
+}
+
+juce::var optionalNumber (const std::optional<double>& value)
+{
+    return value ? juce::var (std::round (*value * 100.0) / 100.0) : juce::var();
+}
+
+juce::var levels (const std::optional<Loudness>& loudness)
+{
+    if (!loudness)
+        return {};
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("integratedLufs", optionalNumber (loudness->integratedLufs));
+    object->setProperty ("loudnessRangeLu", optionalNumber (loudness->rangeLu));
+    object->setProperty ("truePeakDbtp", optionalNumber (loudness->truePeakDbtp));
+    object->setProperty ("samplePeakDbfs", optionalNumber (loudness->samplePeakDbfs));
+    return object;
+}
+
+juce::var path (const juce::File& file)
+{
+    return file == juce::File() ? juce::var() : juce::var (file.getFullPathName());
+}
+
+juce::var fileEntry (const FileResult& result)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("input", result.job.input == juce::File() ? juce::var ("demo") : path (result.job.input));
+    object->setProperty ("output", result.status == FileResult::Status::failed ? juce::var()
+                                                                               : path (result.job.output));
+    object->setProperty ("status", statusName (result.status));
+    object->setProperty ("message", result.message);
+    object->setProperty ("sampleRate", result.sampleRate);
+    object->setProperty ("channels", result.numChannels);
+    object->setProperty ("framesDeclared", result.framesDeclared);
+    object->setProperty ("framesRendered", result.framesRendered);
+    object->setProperty ("seconds", result.seconds());
+    object->setProperty ("clippedSamples", result.clippedSamples);
+    object->setProperty ("inputLevels", levels (result.inputLoudness));
+    object->setProperty ("outputLevels", levels (result.outputLoudness));
+    return object;
+}
+
+int count (const BatchRecord& record, FileResult::Status status)
+{
+    return (int) std::count_if (record.files.begin(), record.files.end(),
+                                [status] (const auto& file) { return file.status == status; });
+}
+
+double audioSeconds (const BatchRecord& record)
+{
+    double seconds = 0.0;
+    for (const auto& file : record.files)
+        seconds += file.seconds();
+    return seconds;
+}
+
+double speed (const BatchRecord& record)
+{
+    return record.wallSeconds > 0.0 ? audioSeconds (record) / record.wallSeconds : 0.0;
+}
+} // namespace
+
+juce::String reportJson (const BatchRecord& record)
+{
+    auto* settings = new juce::DynamicObject();
+    for (const auto& [name, text] : record.controls)
+        settings->setProperty (name.toLowerCase(), text.containsOnly ("-.0123456789") ? juce::var (text.getDoubleValue())
+                                                                                    : juce::var (text));
+    settings->setProperty ("preset", record.preset ? path (*record.preset) : juce::var());
+    settings->setProperty ("format", containerName (record.format.container).toLowerCase());
+    settings->setProperty ("bits", record.format.isFloat() ? juce::var ("32f") : juce::var (record.format.bits));
+    settings->setProperty ("dither", !record.format.isFloat() && record.format.dither);
+    settings->setProperty ("blockSize", record.blockSize);
+    settings->setProperty ("jobs", record.jobs);
+
+    juce::Array<juce::var> files;
+    for (const auto& file : record.files)
+        files.add (fileEntry (file));
+
+    auto* summary = new juce::DynamicObject();
+    summary->setProperty ("files", (int) record.files.size());
+    summary->setProperty ("rendered", count (record, FileResult::Status::rendered));
+    summary->setProperty ("damaged", count (record, FileResult::Status::damaged));
+    summary->setProperty ("failed", count (record, FileResult::Status::failed));
+    summary->setProperty ("audioSeconds", audioSeconds (record));
+    summary->setProperty ("wallSeconds", record.wallSeconds);
+    summary->setProperty ("timesRealTime", speed (record));
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("renderer", "corvalis-render " + record.rendererVersion);
+    root->setProperty ("plugin", path (record.plugin));
+    root->setProperty ("settings", settings);
+    root->setProperty ("files", files);
+    root->setProperty ("summary", summary);
+    return juce::JSON::toString (juce::var (root));
+}
+
+juce::String summarise (const BatchRecord& record)
+{
+    juce::String text = juce::String ((int) record.files.size()) + " files: " +
+                        juce::String (count (record, FileResult::Status::rendered)) + " rendered";
+
+    for (const auto status : {FileResult::Status::damaged, FileResult::Status::failed})
+    {
+        juce::StringArray names;
+        for (const auto& file : record.files)
+            if (file.status == status)
+                names.add (file.job.input.getFullPathName());
+        if (!names.isEmpty())
+            text << ", " << names.size() << " " << statusName (status) << " (" << names.joinIntoString (", ") << ")";
+    }
+
+    return text + "; " + juce::String (audioSeconds (record), 1) + " s of audio in " +
+           juce::String (record.wallSeconds, 1) + " s, " + juce::String (speed (record), 1) + "x real time";
+}
+
+juce::String describeResult (const FileResult& result)
+{
+    const auto name = result.job.input == juce::File() ? juce::String ("demo") : result.job.input.getFileName();
+    return name + " -> " + result.job.output.getFullPathName() + ": " + juce::String (result.seconds(), 1) +
+           " s; input " + result.inputLoudness->describe() + "; output " + result.outputLoudness->describe() +
+           "; " + juce::String (result.clippedSamples) + " samples clipped";
+}
