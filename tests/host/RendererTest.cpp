@@ -1,33 +1,14 @@
 // corvalis-render as a user runs it: renders through the built plug-in, refuses bad input in one line.
-#include <gtest/gtest.h>
-
-#include "../support/ProgramRun.h"
-#include "../support/Tone.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "RendererRun.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-ProgramRun runRenderer (const juce::StringArray& arguments)
-{
-    juce::StringArray command{CORVALIS_RENDERER};
-    command.addArray (arguments);
-    return runProgram (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 60000);
-}
-
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    ASSERT_NE (stream, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writeAudio (file, audio, sampleRate, 24);
 }
 
 std::unique_ptr<juce::AudioFormatReader> readWav (const juce::File& file)
@@ -35,17 +16,6 @@ std::unique_ptr<juce::AudioFormatReader> readWav (const juce::File& file)
     return std::unique_ptr<juce::AudioFormatReader> (
         juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
 }
-
-class Renderer : public ::testing::Test
-{
-protected:
-    juce::TemporaryFile folder;
-
-    void SetUp() override { ASSERT_TRUE (folder.getFile().createDirectory()); }
-    void TearDown() override { folder.getFile().deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getFile().getChildFile (name); }
-};
 } // namespace
 
 TEST_F (Renderer, RendersTheDemoToAFloatWav)
@@ -107,16 +77,25 @@ TEST_F (Renderer, RefusesBadInputWithOneLineAndNoOutput)
 
     const Case cases[] = {
         {{file ("missing.wav").getFullPathName()}, "no such file"},
-        {{text.getFullPathName()}, "cannot read"},
+        {{text.getFullPathName()}, "not a WAV, AIFF or FLAC file"},
         {{surround.getFullPathName()}, "mono or stereo"},
         {{wav.getFullPathName(), "-o", wav.getFullPathName()}, "is the input file"},
+        {{wav.getFullPathName(), "--output-dir", wav.getFullPathName() + "/out"}, "cannot create the folder"},
+        {{wav.getFullPathName(), "-o", file ("take.mp3").getFullPathName()}, ".wav, .flac, .aif or .aiff"},
+        {{wav.getFullPathName(), "-o", file ("take.flac").getFullPathName(), "--bits", "32f"}, "16 or 24"},
+        {{folder.getFile().getFullPathName(), "-o", file ("all.wav").getFullPathName()}, "--output-dir"},
         {{"--effect", "25"}, "-20 to 20"},
         {{"--effect", "much"}, "-20 to 20"},
         {{"--attack", "0"}, "1 to 9"},
         {{"--release", "10"}, "1 to 9"},
+        {{"--release", "2.5"}, "whole number"},
         {{"--tone", "Loud"}, "Subsonic"},
         {{"--tone", "7"}, "0 to 6"},
         {{"--block", "0"}, "1 to 8192"},
+        {{"--bits", "20"}, "16, 24 or 32f"},
+        {{"--jobs", "0"}, "1 to 64"},
+        {{"--format", "mp3"}, "wav, flac or aiff"},
+        {{"--preset", file ("none.vstpreset").getFullPathName()}, "cannot read the preset"},
         {{"--effect"}, "needs a value"},
         {{"--volume", "3"}, "unknown option"},
     };
@@ -126,12 +105,13 @@ TEST_F (Renderer, RefusesBadInputWithOneLineAndNoOutput)
         const auto run = runRenderer (c.arguments);
         const auto described = c.arguments.joinIntoString (" ");
         EXPECT_NE (run.exitCode, 0) << described;
-        EXPECT_TRUE (run.output.contains (c.expected)) << described << ": " << run.output;
-        EXPECT_EQ (run.output.trim().indexOfChar ('\n'), -1) << described << ": " << run.output;
+        const auto errors = errorLines (run);
+        ASSERT_EQ (errors.size(), 1) << described << ": " << run.output;
+        EXPECT_TRUE (errors[0].contains (c.expected)) << described << ": " << run.output;
     }
 
-    EXPECT_FALSE (file ("surround-corvalis.wav").exists());
-    EXPECT_FALSE (file ("notes-corvalis.wav").exists());
+    EXPECT_EQ (folder.getFile().findChildFiles (juce::File::findFilesAndDirectories, true).size(), 3)
+        << "nothing written but the three inputs";
     EXPECT_EQ (readWav (wav)->lengthInSamples, 4800);
 }
 
@@ -179,7 +159,7 @@ TEST_F (Renderer, FindsThePluginInItsBuildTreeElseWhereHostsLook)
     const auto renderWith = [&] (const juce::File& renderer)
     {
         return runProgram ({"/usr/bin/env", "HOME=" + home.getFullPathName(), renderer.getFullPathName(),
-                            "-o", file ("out.wav").getFullPathName()},
+                            "--overwrite", "-o", file ("out.wav").getFullPathName()},
                            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 60000);
     };
 
@@ -207,4 +187,16 @@ TEST_F (Renderer, FindsThePluginInItsBuildTreeElseWhereHostsLook)
     ASSERT_EQ (fromBuild.exitCode, 0) << fromBuild.output;
     EXPECT_TRUE (fromBuild.output.contains (juce::File (CORVALIS_BUILT_VST3).getFullPathName()))
         << fromBuild.output;
+}
+
+// The tones and version as a script would read them.
+TEST_F (Renderer, ListsTheTonesThePluginOffersAndItsVersion)
+{
+    const auto tones = runRenderer ({"--list-tones"}, juce::ChildProcess::wantStdOut);
+    ASSERT_EQ (tones.exitCode, 0) << tones.output;
+    EXPECT_EQ (tones.output, "0 Subsonic\n1 Mellow\n2 Warm\n3 Natural\n4 Bright\n5 Sizzle\n6 Sharp\n");
+
+    const auto version = runRenderer ({"--version"}, juce::ChildProcess::wantStdOut);
+    ASSERT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output, "corvalis-render " CORVALIS_VERSION "\n");
 }

@@ -29,7 +29,7 @@ struct Input
     juce::File root; // the folder it was found in, for mirroring; none for a file named directly
 };
 
-// A folder's audio files, leaving out hidden files, the output folder's contents and, when outputs go
+// A folder's audio files, leaving out hidden files, the contents of an output folder inside it and, when outputs go
 // beside their inputs, this tool's earlier outputs, so that running a batch twice does not render its
 // own results.
 void addFolder (const RenderOptions& options, const juce::File& folder, std::vector<Input>& inputs)
@@ -40,7 +40,7 @@ void addFolder (const RenderOptions& options, const juce::File& folder, std::vec
     {
         const auto& file = entry.getFile();
         if (!entry.isHidden() && isAudioFile (file) &&
-            !(options.outputDir && file.isAChildOf (*options.outputDir)) &&
+            !(options.outputDir && options.outputDir->isAChildOf (folder) && file.isAChildOf (*options.outputDir)) &&
             !(!options.outputDir && file.getFileNameWithoutExtension().endsWith (outputSuffix)))
             found.add (file);
     }

@@ -61,16 +61,17 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
 
     while (const auto numFrames = input->read (block, setup.blockSize))
     {
-        block.setSize (input->numChannels, numFrames, false, false, true);
-        inputMeter.add (block, numFrames);
-        plugin.processBlock (block, midi);
+        // A view of the frames read: the plug-in is handed exactly the block's length, as a host does. (Resizing
+        // the buffer instead would move its channels within its memory.)
+        juce::AudioBuffer<float> frames (block.getArrayOfWritePointers(), input->numChannels, numFrames);
+        inputMeter.add (frames, numFrames);
+        plugin.processBlock (frames, midi);
 
-        if (!output->write (block, numFrames))
+        if (!output->write (frames, numFrames))
             return fail ("writing " + job.output.getFullPathName() + " failed");
-        outputMeter.add (block, numFrames);
+        outputMeter.add (frames, numFrames);
 
         microsecondsDone += (juce::int64) ((double) numFrames * 1.0e6 / input->sampleRate);
-        block.setSize (input->numChannels, setup.blockSize, false, false, true);
     }
 
     if (job.output.exists() && !setup.overwrite)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -22,7 +23,9 @@ struct ControlRange
     explicit ControlRange (const juce::AudioProcessorParameter& parameter)
         : minimum (parameter.getText (0.0f, 64).getDoubleValue()),
           maximum (parameter.getText (1.0f, 64).getDoubleValue()),
-          wholeNumbers (parameter.getNumSteps() - 1 == (int) std::lround (maximum - minimum))
+          // Shown without decimals at both ends: an index, not a quantity.
+          wholeNumbers (!parameter.getText (0.0f, 64).containsChar ('.') &&
+                        !parameter.getText (1.0f, 64).containsChar ('.'))
     {
     }
 
@@ -84,7 +87,7 @@ juce::String checkPreset (juce::AudioPluginInstance& plugin, const juce::File& f
     if (!file.loadFileAsData (contents))
         return "cannot read the preset " + name;
 
-    if (contents.getSize() < (size_t) presetHeaderSize || !contents.matches ("VST3", 4))
+    if (contents.getSize() < (size_t) presetHeaderSize || std::memcmp (contents.getData(), "VST3", 4) != 0)
         return "the preset " + name + " is not a VST3 preset (.vstpreset) file";
 
     const auto classIdOf = [] (const juce::MemoryBlock& preset)

@@ -155,6 +155,9 @@ int run (const RenderOptions& options)
     }
 
     const auto jobs = planBatch (options);
+    if (jobs.empty())
+        return failWith ("no WAV, AIFF or FLAC files in " + options.inputs.getFirst().getFullPathName() +
+                         (options.recursive ? "" : " (--recursive also looks in its subfolders)"));
     record.jobs = juce::jmin (options.jobs, (int) jobs.size());
 
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
