@@ -78,13 +78,12 @@ bool writeAtomically (const juce::File& target, const void* data, size_t size)
     return temporary.getFile().replaceWithData (data, size) && temporary.overwriteTargetFileWithTemporary();
 }
 
-juce::String describeSettings (const BatchRecord& record)
+juce::String controlsText (const BatchRecord& record)
 {
     juce::StringArray parts;
     for (const auto& [name, text] : record.controls)
         parts.add (name + " " + text);
-    return parts.joinIntoString (", ") + "; " + record.format.describe() + "; block " +
-           juce::String (record.blockSize);
+    return parts.joinIntoString (", ");
 }
 
 int run (const RenderOptions& options)
@@ -149,7 +148,7 @@ int run (const RenderOptions& options)
         if (preset.isEmpty() || !writeAtomically (*options.savePreset, preset.getData(), preset.getSize()))
             return failWith ("cannot write the preset " + options.savePreset->getFullPathName());
         std::printf ("saved %s (%s)\n", options.savePreset->getFullPathName().toRawUTF8(),
-                     describeSettings (record).toRawUTF8());
+                     controlsText (record).toRawUTF8());
         if (options.inputs.isEmpty())
             return 0;
     }
@@ -171,9 +170,10 @@ int run (const RenderOptions& options)
     }
 
     ProgressLine progress ((int) jobs.size());
-    std::printf ("Rendering %d file%s through %s (%s; %d job%s)\n", (int) jobs.size(), jobs.size() == 1 ? "" : "s",
-                 options.plugin.getFullPathName().toRawUTF8(), describeSettings (record).toRawUTF8(), record.jobs,
-                 record.jobs == 1 ? "" : "s");
+    std::printf ("Rendering %d file%s through %s (%s; %s; block %d; %d job%s)\n", (int) jobs.size(),
+                 jobs.size() == 1 ? "" : "s", options.plugin.getFullPathName().toRawUTF8(),
+                 controlsText (record).toRawUTF8(), options.format.describe().toRawUTF8(), options.blockSize,
+                 record.jobs, record.jobs == 1 ? "" : "s");
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     record.files = renderBatch (
