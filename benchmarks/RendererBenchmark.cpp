@@ -53,9 +53,15 @@ Inputs& inputs()
 
 void render (benchmark::State& state, const juce::File& input, double audioSeconds)
 {
-    const juce::StringArray command{CORVALIS_RENDERER, input.getFullPathName(), "--output-dir",
-                                    inputs().outputs().getFullPathName(), "--overwrite", "--effect", "6",
-                                    "--jobs", juce::String (state.range (0))};
+    const juce::StringArray command{CORVALIS_RENDERER,
+                                    input.getFullPathName(),
+                                    "--output-dir",
+                                    inputs().outputs().getFullPathName(),
+                                    "--overwrite",
+                                    "--effect",
+                                    "6",
+                                    "--jobs",
+                                    juce::String (state.range (0))};
     for (auto _ : state)
     {
         juce::ChildProcess renderer;
@@ -96,8 +102,20 @@ void pluginAlone (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (longFile)->Arg (1)->Arg (2)->ArgName ("jobs")->UseRealTime()->Unit (benchmark::kSecond)->Iterations (2);
-BENCHMARK (batchOfShortFiles)->Arg (1)->Arg (2)->ArgName ("jobs")->UseRealTime()->Unit (benchmark::kSecond)->Iterations (2);
+BENCHMARK (longFile)
+    ->Arg (1)
+    ->Arg (2)
+    ->ArgName ("jobs")
+    ->UseRealTime()
+    ->Unit (benchmark::kSecond)
+    ->Iterations (2);
+BENCHMARK (batchOfShortFiles)
+    ->Arg (1)
+    ->Arg (2)
+    ->ArgName ("jobs")
+    ->UseRealTime()
+    ->Unit (benchmark::kSecond)
+    ->Iterations (2);
 BENCHMARK (pluginAlone)->UseRealTime()->Unit (benchmark::kSecond)->Iterations (2);
 
 int main (int argc, char* argv[])

@@ -8,7 +8,8 @@ namespace
 juce::StringArray relativeFilesIn (const juce::File& folder)
 {
     juce::StringArray names;
-    for (const auto& found : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+    for (const auto& found :
+         folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
         names.add (found.getRelativePathFrom (folder));
     names.sort (false);
     return names;
@@ -32,7 +33,8 @@ TEST_F (Renderer, RendersAFolderTreeAndNamesTheFileThatFailed)
     ASSERT_TRUE (file ("in/sub/bad.wav").replaceWithText ("RIFF but not really"));
     ASSERT_TRUE (file ("in/sub/notes.txt").replaceWithText ("not audio, not picked up"));
 
-    const auto shallow = runRenderer ({file ("in").getFullPathName(), "--output-dir", file ("top").getFullPathName()});
+    const auto shallow =
+        runRenderer ({file ("in").getFullPathName(), "--output-dir", file ("top").getFullPathName()});
     ASSERT_EQ (shallow.exitCode, 0) << shallow.output;
     EXPECT_EQ (relativeFilesIn (file ("top")), juce::StringArray{"a.wav"});
 
@@ -46,7 +48,8 @@ TEST_F (Renderer, RendersAFolderTreeAndNamesTheFileThatFailed)
     const auto errors = errorLines (run);
     ASSERT_EQ (errors.size(), 1) << run.output;
     EXPECT_TRUE (errors[0].contains ("bad.wav")) << run.output;
-    EXPECT_TRUE (run.output.contains ("4 files: 3 rendered, 1 failed (" + file ("in/sub/bad.wav").getFullPathName() + ")"))
+    EXPECT_TRUE (run.output.contains ("4 files: 3 rendered, 1 failed (" +
+                                      file ("in/sub/bad.wav").getFullPathName() + ")"))
         << run.output;
 
     // Each output keeps its input's rate and channels.
@@ -60,8 +63,10 @@ TEST_F (Renderer, RendersAFolderTreeAndNamesTheFileThatFailed)
     ASSERT_EQ (files->size(), 4);
     juce::StringArray statuses;
     for (const auto& entry : *files)
-        statuses.add (juce::File (entry["input"].toString()).getFileName() + " " + entry["status"].toString());
-    EXPECT_EQ (statuses, (juce::StringArray{"a.wav rendered", "b.flac rendered", "bad.wav failed", "c.aif rendered"}));
+        statuses.add (juce::File (entry["input"].toString()).getFileName() + " " +
+                      entry["status"].toString());
+    EXPECT_EQ (statuses,
+               (juce::StringArray{"a.wav rendered", "b.flac rendered", "bad.wav failed", "c.aif rendered"}));
     EXPECT_TRUE ((*files)[2]["output"].isVoid());
     EXPECT_EQ ((int) json["summary"]["failed"], 1);
     EXPECT_EQ ((int) json["summary"]["rendered"], 3);
@@ -129,8 +134,8 @@ TEST_F (Renderer, ReplacesAnExistingOutputOnlyWhenAsked)
     EXPECT_EQ (readAudioFile (output).getNumSamples(), 4800);
 
     const auto inputBefore = contentsOf (input);
-    const auto ontoItself =
-        runRenderer ({folder.getFile().getFullPathName(), "--output-dir", folder.getFile().getFullPathName(), "--overwrite"});
+    const auto ontoItself = runRenderer ({folder.getFile().getFullPathName(), "--output-dir",
+                                          folder.getFile().getFullPathName(), "--overwrite"});
     EXPECT_EQ (ontoItself.exitCode, 1);
     EXPECT_TRUE (ontoItself.output.contains ("is the input file")) << ontoItself.output;
     EXPECT_EQ (contentsOf (input), inputBefore);
@@ -148,7 +153,7 @@ TEST_F (Renderer, RendersOnlyTheAudioADamagedFileHolds)
     struct Case
     {
         const char* name;
-        int framesKept;               // after the header; -1 cuts the file in half
+        int framesKept;                // after the header; -1 cuts the file in half
         juce::uint32 claimedDataBytes; // written into the header; 0 keeps the header's own
         juce::int64 expectedDeclared;
     };
@@ -188,7 +193,8 @@ TEST_F (Renderer, RendersOnlyTheAudioADamagedFileHolds)
         const auto errors = errorLines (run);
         ASSERT_EQ (errors.size(), 1) << c.name << ": " << run.output;
         EXPECT_TRUE (errors[0].contains ("truncated")) << errors[0];
-        EXPECT_TRUE (errors[0].contains (" of " + juce::String (c.expectedDeclared) + " frames present")) << errors[0];
+        EXPECT_TRUE (errors[0].contains (" of " + juce::String (c.expectedDeclared) + " frames present"))
+            << errors[0];
 
         const auto output = input.getSiblingFile (input.getFileNameWithoutExtension() + "-corvalis.wav");
         const auto rendered = readAudioFile (output);

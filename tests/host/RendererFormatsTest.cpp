@@ -53,7 +53,8 @@ TEST_F (Renderer, DithersIntegerOutputsWithTriangularNoise)
     for (const auto bits : {16, 24})
     {
         const auto output = file ("silence-" + juce::String (bits) + ".wav");
-        const auto run = runRenderer ({input.getFullPathName(), "-o", output.getFullPathName(), "--bits", juce::String (bits)});
+        const auto run = runRenderer (
+            {input.getFullPathName(), "-o", output.getFullPathName(), "--bits", juce::String (bits)});
         ASSERT_EQ (run.exitCode, 0) << run.output;
 
         double sumOfSquares = 0.0;
@@ -106,8 +107,8 @@ TEST_F (Renderer, RoundsExactlyWithoutDitherInEveryFormat)
         const char* name;
         int bits;
     };
-    for (const auto& c : {Case{"out16.wav", 16}, Case{"out24.wav", 24}, Case{"out16.flac", 16}, Case{"out24.flac", 24},
-                          Case{"out16.aiff", 16}, Case{"out24.aif", 24}})
+    for (const auto& c : {Case{"out16.wav", 16}, Case{"out24.wav", 24}, Case{"out16.flac", 16},
+                          Case{"out24.flac", 24}, Case{"out16.aiff", 16}, Case{"out24.aif", 24}})
     {
         const auto output = file (c.name);
         const auto run = runRenderer ({input.getFullPathName(), "-o", output.getFullPathName(), "--bits",
@@ -121,7 +122,8 @@ TEST_F (Renderer, RoundsExactlyWithoutDitherInEveryFormat)
         const auto top = std::ldexp (1.0, c.bits - 1);
         int mismatches = 0;
         for (size_t i = 0; i < written.size(); ++i)
-            mismatches += written[i] != juce::jlimit (-top, top - 1.0, std::floor (expected[i] + 0.5)) ? 1 : 0;
+            mismatches +=
+                written[i] != juce::jlimit (-top, top - 1.0, std::floor (expected[i] + 0.5)) ? 1 : 0;
         EXPECT_EQ (mismatches, 0) << c.name;
     }
 }
@@ -129,8 +131,9 @@ TEST_F (Renderer, RoundsExactlyWithoutDitherInEveryFormat)
 // BWF and INFO chunks of a WAV input reach its WAV output.
 TEST_F (Renderer, CopiesBroadcastWaveAndInfoMetadata)
 {
-    auto metadata = juce::WavAudioFormat::createBWAVMetadata ("Take 3, room mic", "Corvalis tests", "CT-0042",
-                                                              juce::Time (2026, 11, 13, 9, 30), 172800000, "A=PCM");
+    auto metadata =
+        juce::WavAudioFormat::createBWAVMetadata ("Take 3, room mic", "Corvalis tests", "CT-0042",
+                                                  juce::Time (2026, 11, 13, 9, 30), 172800000, "A=PCM");
     metadata.set (juce::WavAudioFormat::riffInfoTitle, "Morning session");
     const auto input = file ("take.wav");
     writeAudio (input, makeTone (2, 4800, 440.0, -20.0, 48000.0), 48000.0, 24, metadata);
@@ -138,12 +141,13 @@ TEST_F (Renderer, CopiesBroadcastWaveAndInfoMetadata)
     const auto run = runRenderer ({input.getFullPathName(), "--bits", "24"});
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        juce::WavAudioFormat().createReaderFor (file ("take-corvalis.wav").createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
+        file ("take-corvalis.wav").createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);
-    for (const auto* key : {juce::WavAudioFormat::bwavDescription, juce::WavAudioFormat::bwavOriginator,
-                            juce::WavAudioFormat::bwavOriginatorRef, juce::WavAudioFormat::bwavOriginationDate,
-                            juce::WavAudioFormat::bwavTimeReference, juce::WavAudioFormat::riffInfoTitle})
+    for (const auto* key :
+         {juce::WavAudioFormat::bwavDescription, juce::WavAudioFormat::bwavOriginator,
+          juce::WavAudioFormat::bwavOriginatorRef, juce::WavAudioFormat::bwavOriginationDate,
+          juce::WavAudioFormat::bwavTimeReference, juce::WavAudioFormat::riffInfoTitle})
         EXPECT_EQ (reader->metadataValues[key], metadata[key]) << key;
 }
 
@@ -168,13 +172,14 @@ TEST_F (Renderer, MeasuresLoudnessAndPeaksByBs1770)
     writeAudio (file ("in/range10.wav"), steps, rate, 32);
 
     double offPeak = 0.125;
-    writeAudio (file ("in/truepeak.wav"), makeTone (2, seconds (5), 12000.0, -6.0206, rate, offPeak), rate, 32);
+    writeAudio (file ("in/truepeak.wav"), makeTone (2, seconds (5), 12000.0, -6.0206, rate, offPeak), rate,
+                32);
     writeAudio (file ("in/quiet500.wav"), makeTone (2, seconds (10), 500.0, -50.0, rate), rate, 32);
 
     const auto report = file ("report.json");
-    const auto run = runRenderer ({file ("in").getFullPathName(), "--output-dir", file ("out").getFullPathName(),
-                                   "--effect", "-12", "--attack", "1", "--release", "9", "--report",
-                                   report.getFullPathName()});
+    const auto run = runRenderer ({file ("in").getFullPathName(), "--output-dir",
+                                   file ("out").getFullPathName(), "--effect", "-12", "--attack", "1",
+                                   "--release", "9", "--report", report.getFullPathName()});
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     std::map<juce::String, juce::var> levels, outputLevels;
@@ -196,7 +201,8 @@ TEST_F (Renderer, MeasuresLoudnessAndPeaksByBs1770)
     EXPECT_NEAR ((double) levels["truepeak"]["truePeakDbtp"], -6.1, 0.3);
     EXPECT_NEAR ((double) levels["minus23"]["truePeakDbtp"], -23.0, 0.1);
 
-    EXPECT_NEAR ((double) outputLevels["quiet500"]["integratedLufs"] - (double) levels["quiet500"]["integratedLufs"],
+    EXPECT_NEAR ((double) outputLevels["quiet500"]["integratedLufs"] -
+                     (double) levels["quiet500"]["integratedLufs"],
                  -13.5, 0.5);
 }
 
@@ -212,9 +218,9 @@ TEST_F (Renderer, RendersADawPresetLikeTheSameSettings)
     {
         auto loaded = hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), 48000.0, 512);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
-        hosting::prepareWithParameters (*loaded.instance,
-                                        {{"Effect", 9.5f}, {"Attack", 2.0f}, {"Release", 8.0f}, {"Tone", 5.0f}},
-                                        48000.0, 512);
+        hosting::prepareWithParameters (
+            *loaded.instance, {{"Effect", 9.5f}, {"Attack", 2.0f}, {"Release", 8.0f}, {"Tone", 5.0f}},
+            48000.0, 512);
         juce::AudioBuffer<float> block (2, 512);
         block.clear();
         juce::MidiBuffer midi;
@@ -233,13 +239,15 @@ TEST_F (Renderer, RendersADawPresetLikeTheSameSettings)
     const auto render = [&] (const juce::String& name, juce::StringArray options)
     {
         options.insert (0, input.getFullPathName());
-        options.addArray ({"-o", file (name + ".wav").getFullPathName(), "--report", file (name + ".json").getFullPathName()});
+        options.addArray ({"-o", file (name + ".wav").getFullPathName(), "--report",
+                           file (name + ".json").getFullPathName()});
         const auto run = runRenderer (options);
         EXPECT_EQ (run.exitCode, 0) << name << ": " << run.output;
         return contentsOf (file (name + ".wav"));
     };
 
-    const auto fromOptions = render ("options", {"--effect", "9.5", "--attack", "2", "--release", "8", "--tone", "Sizzle"});
+    const auto fromOptions =
+        render ("options", {"--effect", "9.5", "--attack", "2", "--release", "8", "--tone", "Sizzle"});
     const auto fromDaw = render ("daw", {"--preset", dawPreset.getFullPathName()});
     EXPECT_EQ (fromDaw, fromOptions);
     EXPECT_NE (render ("defaults", {}), fromOptions);
@@ -285,7 +293,8 @@ TEST_F (Renderer, RefusesPresetsThatAreNotItsOwnOrDamaged)
         const char* expected;
     };
     const Case cases[] = {
-        {"text.vstpreset", juce::MemoryBlock ("just some text, long enough to pass for a header", 48), "is not a VST3 preset"},
+        {"text.vstpreset", juce::MemoryBlock ("just some text, long enough to pass for a header", 48),
+         "is not a VST3 preset"},
         {"foreign.vstpreset", foreign, "is not a Corvalis preset"},
         {"cut.vstpreset", cut, "is damaged"},
     };

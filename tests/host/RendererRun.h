@@ -29,8 +29,9 @@ inline void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& 
 
     file.deleteFile();
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
-        file.createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), bits, metadata, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (file.createOutputStream().release(), sampleRate,
+                                 (unsigned int) audio.getNumChannels(), bits, metadata, 0));
     ASSERT_NE (writer, nullptr) << file.getFileName();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
 }

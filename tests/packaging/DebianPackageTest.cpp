@@ -97,7 +97,8 @@ TEST_F (DebianPackage, DescribesItselfAndHoldsEachFileOnceWhereLinuxHostsLook)
     EXPECT_TRUE (controlField ("Description").startsWith ("four-band dynamics effect plug-in"));
     EXPECT_GT (controlField ("Description").length(), 300) << "a real description";
     // Computed from the binaries: the C++ runtime and the codecs the modules and the renderer link.
-    for (const auto* library : {"libc6", "libstdc++6", "libfreetype6", "libpng16-16"})
+    for (const auto* library :
+         {"libc6", "libstdc++6", "libfreetype6", "libpng16-16", "libflac12", "libebur128-1"})
         EXPECT_TRUE (controlField ("Depends").contains (library)) << controlField ("Depends");
 
     EXPECT_EQ (packagedFiles().joinIntoString ("\n"),

@@ -29,18 +29,19 @@ struct Input
     juce::File root; // the folder it was found in, for mirroring; none for a file named directly
 };
 
-// A folder's audio files, leaving out hidden files, the contents of an output folder inside it and, when outputs go
-// beside their inputs, this tool's earlier outputs, so that running a batch twice does not render its
-// own results.
+// A folder's audio files, leaving out hidden files, the contents of an output folder inside it and, when
+// outputs go beside their inputs, this tool's earlier outputs, so that running a batch twice does not render
+// its own results.
 void addFolder (const RenderOptions& options, const juce::File& folder, std::vector<Input>& inputs)
 {
     juce::Array<juce::File> found;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, options.recursive, "*",
-                                                            juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, options.recursive, "*", juce::File::findFiles))
     {
         const auto& file = entry.getFile();
         if (!entry.isHidden() && isAudioFile (file) &&
-            !(options.outputDir && options.outputDir->isAChildOf (folder) && file.isAChildOf (*options.outputDir)) &&
+            !(options.outputDir && options.outputDir->isAChildOf (folder) &&
+              file.isAChildOf (*options.outputDir)) &&
             !(!options.outputDir && file.getFileNameWithoutExtension().endsWith (outputSuffix)))
             found.add (file);
     }
@@ -62,10 +63,11 @@ juce::File outputFor (const RenderOptions& options, const Input& input)
             .getChildFile (juce::String ("corvalis-demo") + extension);
 
     if (!options.outputDir)
-        return input.file.getSiblingFile (input.file.getFileNameWithoutExtension() + outputSuffix + extension);
+        return input.file.getSiblingFile (input.file.getFileNameWithoutExtension() + outputSuffix +
+                                          extension);
 
-    const auto relative = input.root == juce::File() ? input.file.getFileName()
-                                                       : input.file.getRelativePathFrom (input.root);
+    const auto relative =
+        input.root == juce::File() ? input.file.getFileName() : input.file.getRelativePathFrom (input.root);
     return options.outputDir->getChildFile (relative).withFileExtension (extension);
 }
 } // namespace
@@ -92,11 +94,13 @@ std::vector<RenderJob> planBatch (const RenderOptions& options)
         RenderJob job{input.file, outputFor (options, input), {}};
 
         if (input.file != juce::File() && sameFile (input.file, job.output))
-            job.problem = "the output " + job.output.getFullPathName() + " is the input file; choose another output";
+            job.problem =
+                "the output " + job.output.getFullPathName() + " is the input file; choose another output";
         else if (!outputs.insert (job.output.getFullPathName()).second)
             job.problem = "another input already renders to " + job.output.getFullPathName();
         else if (job.output.exists() && !options.overwrite)
-            job.problem = "the output " + job.output.getFullPathName() + " exists; give --overwrite to replace it";
+            job.problem =
+                "the output " + job.output.getFullPathName() + " exists; give --overwrite to replace it";
 
         jobs.push_back (job);
     }

@@ -40,8 +40,8 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
         return fail ("cannot render " + juce::String (input->numChannels) +
                      " channels: Corvalis takes mono or stereo audio");
 
-    if (const auto problem = applySettings (plugin, setup.settings, input->numChannels, input->sampleRate,
-                                            setup.blockSize);
+    if (const auto problem =
+            applySettings (plugin, setup.settings, input->numChannels, input->sampleRate, setup.blockSize);
         problem.isNotEmpty())
         return fail (problem);
 
@@ -61,8 +61,8 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
 
     while (const auto numFrames = input->read (block, setup.blockSize))
     {
-        // A view of the frames read: the plug-in is handed exactly the block's length, as a host does. (Resizing
-        // the buffer instead would move its channels within its memory.)
+        // A view of the frames read: the plug-in is handed exactly the block's length, as a host does.
+        // (Resizing the buffer instead would move its channels within its memory.)
         juce::AudioBuffer<float> frames (block.getArrayOfWritePointers(), input->numChannels, numFrames);
         inputMeter.add (frames, numFrames);
         plugin.processBlock (frames, midi);
@@ -75,7 +75,8 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
     }
 
     if (job.output.exists() && !setup.overwrite)
-        return fail ("the output " + job.output.getFullPathName() + " appeared while rendering; not replaced");
+        return fail ("the output " + job.output.getFullPathName() +
+                     " appeared while rendering; not replaced");
     if (!output->commit())
         return fail ("cannot write " + job.output.getFullPathName());
 

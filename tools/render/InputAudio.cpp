@@ -84,8 +84,9 @@ public:
         auto* decoder = input->decoder;
 
         if (decoder == nullptr ||
-            FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), &FlacFileInput::write,
-                                            &FlacFileInput::metadataFound, &FlacFileInput::errorFound,
+            FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(),
+                                            &FlacFileInput::write, &FlacFileInput::metadataFound,
+                                            &FlacFileInput::errorFound,
                                             input.get()) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
             !FLAC__stream_decoder_process_until_end_of_metadata (decoder) || input->numChannels == 0)
         {
@@ -219,7 +220,8 @@ int InputAudio::read (juce::AudioBuffer<float>& block, int numFrames)
 {
     // Never more than the header declares (a stream that states no length is read to its end).
     const auto remaining = framesDeclared - framesRead;
-    const auto wanted = framesDeclared > 0 ? (int) juce::jmin ((juce::int64) numFrames, remaining) : numFrames;
+    const auto wanted =
+        framesDeclared > 0 ? (int) juce::jmin ((juce::int64) numFrames, remaining) : numFrames;
     const auto got = wanted > 0 ? readFrames (block, wanted) : 0;
     framesRead += got;
     return got;

@@ -33,8 +33,8 @@ public:
     int numChannels = 0;
     juce::int64 framesDeclared = 0;
     juce::int64 framesRead = 0;
-    juce::String formatName;          // "WAV", "AIFF", "FLAC", or "demo"
-    juce::StringPairArray metadata;   // the framework's view of the file's chunks (BWF, INFO, ...)
+    juce::String formatName;        // "WAV", "AIFF", "FLAC", or "demo"
+    juce::StringPairArray metadata; // the framework's view of the file's chunks (BWF, INFO, ...)
 
 protected:
     virtual int readFrames (juce::AudioBuffer<float>& block, int numFrames) = 0;

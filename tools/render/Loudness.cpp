@@ -24,9 +24,9 @@ juce::String Loudness::describe() const
 }
 
 LoudnessMeter::LoudnessMeter (int channels, double sampleRate, int maxBlockSize)
-    : state (ebur128_init ((unsigned int) channels, (unsigned long) std::lround (sampleRate),
-                           EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK |
-                               EBUR128_MODE_HISTOGRAM)),
+    : state (
+          ebur128_init ((unsigned int) channels, (unsigned long) std::lround (sampleRate),
+                        EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM)),
       numChannels (channels), interleaved ((size_t) (channels * maxBlockSize))
 {
 }

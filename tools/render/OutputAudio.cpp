@@ -52,8 +52,8 @@ OutputAudio::Created OutputAudio::create (const juce::File& target, const Output
     output->writer.reset (audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
                                                         format.bits, metadata, flacDefaultCompression));
     if (output->writer == nullptr)
-        return {nullptr, "cannot write " + format.describe() + " at " + juce::String (sampleRate) + " Hz with " +
-                             juce::String (numChannels) + " channels"};
+        return {nullptr, "cannot write " + format.describe() + " at " + juce::String (sampleRate) +
+                             " Hz with " + juce::String (numChannels) + " channels"};
 
     stream.release(); // the writer owns it now
     return {std::move (output), {}};

@@ -13,10 +13,7 @@
 class TpdfDither
 {
 public:
-    float next()
-    {
-        return uniform() - uniform();
-    }
+    float next() { return uniform() - uniform(); }
 
 private:
     float uniform()

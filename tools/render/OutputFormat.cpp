@@ -30,7 +30,8 @@ juce::String OutputFormat::describe() const
 {
     if (isFloat())
         return containerName (container) + " 32-bit float";
-    return containerName (container) + " " + juce::String (bits) + "-bit, " + (dither ? "dithered" : "rounded");
+    return containerName (container) + " " + juce::String (bits) + "-bit, " +
+           (dither ? "dithered" : "rounded");
 }
 
 juce::String OutputFormat::fileExtension() const

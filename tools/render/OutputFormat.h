@@ -11,7 +11,8 @@ enum class Container
     aiff
 };
 
-// What an output file holds. 32 bits means 32-bit float; 16 and 24 are integers, dithered unless asked not to.
+// What an output file holds. 32 bits means 32-bit float; 16 and 24 are integers, dithered unless asked not
+// to.
 struct OutputFormat
 {
     Container container = Container::wav;

@@ -81,7 +81,8 @@ bool loadPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pre
     return loader.loaded;
 }
 
-juce::String checkPreset (juce::AudioPluginInstance& plugin, const juce::File& file, juce::MemoryBlock& contents)
+juce::String checkPreset (juce::AudioPluginInstance& plugin, const juce::File& file,
+                          juce::MemoryBlock& contents)
 {
     const auto name = file.getFullPathName();
     if (!file.loadFileAsData (contents))
@@ -91,7 +92,10 @@ juce::String checkPreset (juce::AudioPluginInstance& plugin, const juce::File& f
         return "the preset " + name + " is not a VST3 preset (.vstpreset) file";
 
     const auto classIdOf = [] (const juce::MemoryBlock& preset)
-    { return juce::String::fromUTF8 ((const char*) preset.getData() + presetClassIdOffset, presetClassIdLength); };
+    {
+        return juce::String::fromUTF8 ((const char*) preset.getData() + presetClassIdOffset,
+                                       presetClassIdLength);
+    };
 
     if (classIdOf (contents) != classIdOf (presetOf (plugin)))
         return "the preset " + name + " is not a Corvalis preset (it belongs to the plug-in with class ID " +
@@ -133,7 +137,8 @@ juce::StringArray toneNames (juce::AudioPluginInstance& plugin)
     // The plug-in shows tones by index; the names are the editor's, for as many tones as it reports.
     const ControlRange range (*tone);
     for (auto index = (int) range.minimum; index <= (int) range.maximum; ++index)
-        names.add (index >= 0 && index < voicings::count ? voicings::names[(size_t) index] : juce::String (index));
+        names.add (index >= 0 && index < voicings::count ? voicings::names[(size_t) index]
+                                                         : juce::String (index));
     return names;
 }
 
@@ -161,8 +166,9 @@ ResolvedSettings resolveSettings (juce::AudioPluginInstance& plugin, const Rende
             const auto names = toneNames (plugin);
             const auto tone = parseTone (names, text);
             if (!tone)
-                return fail ("--tone must be one of " + names.joinIntoString (", ") + " or an index from 0 to " +
-                             juce::String (names.size() - 1) + " (got '" + text + "')");
+                return fail ("--tone must be one of " + names.joinIntoString (", ") +
+                             " or an index from 0 to " + juce::String (names.size() - 1) + " (got '" + text +
+                             "')");
             settings.values.emplace_back (name, *tone);
             continue;
         }
@@ -179,8 +185,8 @@ ResolvedSettings resolveSettings (juce::AudioPluginInstance& plugin, const Rende
     return {settings, {}};
 }
 
-juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSettings& settings, int numChannels,
-                            double sampleRate, int blockSize)
+juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSettings& settings,
+                            int numChannels, double sampleRate, int blockSize)
 {
     // Released first: JUCE's VST3 host skips a preparation at the settings it already has, which would keep
     // the previous file's state.

@@ -24,8 +24,8 @@ ResolvedSettings resolveSettings (juce::AudioPluginInstance& plugin, const Rende
 
 // Puts the instance into the settings from a fresh start, for a file of this many channels at this rate.
 // Returns an error line, empty on success.
-juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSettings& settings, int numChannels,
-                            double sampleRate, int blockSize);
+juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSettings& settings,
+                            int numChannels, double sampleRate, int blockSize);
 
 // The controls as the plug-in shows them ("Effect" -> "7.5", "Tone" -> "Warm"), read back from the
 // instance after it has played, so that a preset's values are the ones shown.

@@ -53,11 +53,13 @@ juce::String chooseFormat (RenderOptions& options, const std::optional<Container
 juce::String renderUsage()
 {
     return "usage: corvalis-render [options] [file or folder ...]\n"
-           "Renders audio files through the Corvalis VST3 as a DAW plays them (with no input, a built-in 10 s\n"
+           "Renders audio files through the Corvalis VST3 as a DAW plays them (with no input, a built-in 10 "
+           "s\n"
            "demo). Mono or stereo WAV, AIFF and FLAC in; each output keeps its input's rate and channels.\n"
            "\n"
            "Files\n"
-           "  -o, --output <file>     the output of a single input (default: <input>-corvalis.<ext> beside it,\n"
+           "  -o, --output <file>     the output of a single input (default: <input>-corvalis.<ext> beside "
+           "it,\n"
            "                          or corvalis-demo.<ext>); its extension picks the format\n"
            "  --output-dir <folder>   write every output there, mirroring the inputs' folders\n"
            "  -r, --recursive         also render the files in the folders' subfolders\n"
@@ -160,8 +162,8 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
             {
                 const auto jobs = parseInteger (value);
                 if (!jobs || *jobs < 1 || *jobs > maxJobs)
-                    return fail ("--jobs must be a whole number from 1 to " + juce::String (maxJobs) + " (got '" +
-                                 value + "')");
+                    return fail ("--jobs must be a whole number from 1 to " + juce::String (maxJobs) +
+                                 " (got '" + value + "')");
                 options.jobs = *jobs;
             }
             else if (argument == "--block")

@@ -42,7 +42,8 @@ juce::var path (const juce::File& file)
 juce::var fileEntry (const FileResult& result)
 {
     auto* object = new juce::DynamicObject();
-    object->setProperty ("input", result.job.input == juce::File() ? juce::var ("demo") : path (result.job.input));
+    object->setProperty ("input",
+                         result.job.input == juce::File() ? juce::var ("demo") : path (result.job.input));
     object->setProperty ("output", result.status == FileResult::Status::failed ? juce::var()
                                                                                : path (result.job.output));
     object->setProperty ("status", statusName (result.status));
@@ -82,11 +83,13 @@ juce::String reportJson (const BatchRecord& record)
 {
     auto* settings = new juce::DynamicObject();
     for (const auto& [name, text] : record.controls)
-        settings->setProperty (name.toLowerCase(), text.containsOnly ("-.0123456789") ? juce::var (text.getDoubleValue())
-                                                                                    : juce::var (text));
+        settings->setProperty (name.toLowerCase(), text.containsOnly ("-.0123456789")
+                                                       ? juce::var (text.getDoubleValue())
+                                                       : juce::var (text));
     settings->setProperty ("preset", record.preset ? path (*record.preset) : juce::var());
     settings->setProperty ("format", containerName (record.format.container).toLowerCase());
-    settings->setProperty ("bits", record.format.isFloat() ? juce::var ("32f") : juce::var (record.format.bits));
+    settings->setProperty ("bits",
+                           record.format.isFloat() ? juce::var ("32f") : juce::var (record.format.bits));
     settings->setProperty ("dither", !record.format.isFloat() && record.format.dither);
     settings->setProperty ("blockSize", record.blockSize);
     settings->setProperty ("jobs", record.jobs);
@@ -115,8 +118,9 @@ juce::String reportJson (const BatchRecord& record)
 
 juce::String summarise (const BatchRecord& record)
 {
-    juce::String text = juce::String ((int) record.files.size()) + " files: " +
-                        juce::String (count (record, FileResult::Status::rendered)) + " rendered";
+    juce::String text = juce::String ((int) record.files.size()) +
+                        " files: " + juce::String (count (record, FileResult::Status::rendered)) +
+                        " rendered";
 
     for (const auto status : {FileResult::Status::damaged, FileResult::Status::failed})
     {
@@ -125,7 +129,8 @@ juce::String summarise (const BatchRecord& record)
             if (file.status == status)
                 names.add (file.job.input.getFullPathName());
         if (!names.isEmpty())
-            text << ", " << names.size() << " " << statusName (status) << " (" << names.joinIntoString (", ") << ")";
+            text << ", " << names.size() << " " << statusName (status) << " (" << names.joinIntoString (", ")
+                 << ")";
     }
 
     return text + "; " + juce::String (audioSeconds (record), 1) + " s of audio in " +
@@ -134,7 +139,8 @@ juce::String summarise (const BatchRecord& record)
 
 juce::String describeResult (const FileResult& result)
 {
-    const auto name = result.job.input == juce::File() ? juce::String ("demo") : result.job.input.getFileName();
+    const auto name =
+        result.job.input == juce::File() ? juce::String ("demo") : result.job.input.getFileName();
     return name + " -> " + result.job.output.getFullPathName() + ": " + juce::String (result.seconds(), 1) +
            " s; input " + result.inputLoudness->describe() + "; output " + result.outputLoudness->describe() +
            "; " + juce::String (result.clippedSamples) + " samples clipped";

@@ -54,17 +54,22 @@ public:
         if (!enabled)
             return;
         const auto speed = progress.wallSeconds > 0.0 ? progress.audioSeconds / progress.wallSeconds : 0.0;
-        std::fprintf (stderr, "\r\033[K[%d/%d files] %.1f s of audio, %.1fx real time", progress.filesDone, total,
-                      progress.audioSeconds, speed);
+        std::fprintf (stderr, "\r\033[K[%d/%d files] %.1f s of audio, %.1fx real time", progress.filesDone,
+                      total, progress.audioSeconds, speed);
         std::fflush (stderr);
     }
 
     void print (FILE* stream, const juce::String& line)
     {
-        if (enabled)
-            std::fprintf (stderr, "\r\033[K");
+        clear();
         std::fprintf (stream, "%s\n", line.toRawUTF8());
         std::fflush (stream);
+    }
+
+    void clear()
+    {
+        if (enabled)
+            std::fprintf (stderr, "\r\033[K");
     }
 
 private:
@@ -180,8 +185,8 @@ int run (const RenderOptions& options)
         jobs, instances, RenderSetup{*settings, options.format, options.blockSize, options.overwrite},
         [&] (const FileResult& result)
         {
-            const auto name = result.job.input == juce::File() ? juce::String ("demo")
-                                                                 : result.job.input.getFullPathName();
+            const auto name =
+                result.job.input == juce::File() ? juce::String ("demo") : result.job.input.getFullPathName();
             if (result.status != FileResult::Status::rendered)
                 progress.print (stderr, "corvalis-render: " + name + ": " + result.message);
             if (result.status != FileResult::Status::failed)
@@ -189,9 +194,11 @@ int run (const RenderOptions& options)
         },
         [&] (const BatchProgress& done) { progress.show (done); });
     record.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) * 1.0e-3;
+    progress.clear();
 
-    const auto allRendered = std::all_of (record.files.begin(), record.files.end(), [] (const auto& file)
-                                          { return file.status == FileResult::Status::rendered; });
+    const auto allRendered =
+        std::all_of (record.files.begin(), record.files.end(),
+                     [] (const auto& file) { return file.status == FileResult::Status::rendered; });
     if (jobs.size() > 1)
         progress.print (allRendered ? stdout : stderr, summarise (record));
 
