@@ -19,9 +19,10 @@ if [ "${1:-}" = test ]; then
         libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool lintian lilv-utils
         # The peer plug-ins of the benchmark and the stress tests.
         calf-plugins lsp-plugins-lv2 zam-plugins
-        # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer), a real DAW for the end-to-end
+        # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer, and llvm-symbolizer: the leak
+        # suppressions match function names, which unsymbolized reports lack), a real DAW for the end-to-end
         # tests (Ardour, run headless through its Lua session tool), and Wine for the Windows module's.
-        clang libclang-rt-14-dev ardour wine wine64
+        clang libclang-rt-14-dev llvm ardour wine wine64
     )
 fi
 
