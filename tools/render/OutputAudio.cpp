@@ -39,8 +39,10 @@ OutputAudio::Created OutputAudio::create (const juce::File& target, const Output
                                           double sampleRate, int numChannels, int maxBlockSize,
                                           const juce::StringPairArray& metadata)
 {
+    // Parallel jobs may create the same folder at once; all that matters is that it exists afterwards.
     const auto folder = target.getParentDirectory();
-    if (!folder.isDirectory() && !folder.createDirectory())
+    folder.createDirectory();
+    if (!folder.isDirectory())
         return {nullptr, "cannot create the folder " + folder.getFullPathName()};
 
     auto output = std::unique_ptr<OutputAudio> (new OutputAudio (target, format, numChannels, maxBlockSize));
