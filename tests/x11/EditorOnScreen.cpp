@@ -65,7 +65,7 @@ juce::File saveArtefact (const juce::Image& shot, const juce::String& name)
     return ::testing::AssertionSuccess();
 }
 
-HostedEditor::HostedEditor (const juce::File& bundle, juce::Point<int> topLeft)
+HostedEditor::HostedEditor (const juce::File& bundle, juce::Point<int> topLeft, float contentScale)
     : loaded (hosting::loadVst3 (bundle, sampleRate, blockSize))
 {
     if (loaded.instance == nullptr)
@@ -79,6 +79,8 @@ HostedEditor::HostedEditor (const juce::File& bundle, juce::Point<int> topLeft)
         return;
     }
 
+    if (contentScale != 1.0f)
+        window->setScaleFactor (contentScale);
     window->setTopLeftPosition (topLeft);
     window->addToDesktop (0);
     window->setVisible (true);

@@ -92,11 +92,12 @@ juce::File saveArtefact (const juce::Image& shot, const juce::String& name);
 ::testing::AssertionResult clickAt (juce::Point<int> screenPoint);
 
 // The built plug-in's editor in a top-level window of this process, as a DAW on Linux shows it: no title
-// bar, and under Xvfb no window manager to move it, so the window's pixels are the editor's.
+// bar, and under Xvfb no window manager to move it, so the window's pixels are the editor's. A content scale
+// other than 1 is asked of the plug-in as a VST3 host asks it on a high-resolution screen.
 class HostedEditor
 {
 public:
-    HostedEditor (const juce::File& bundle, juce::Point<int> topLeft);
+    HostedEditor (const juce::File& bundle, juce::Point<int> topLeft, float contentScale = 1.0f);
     ~HostedEditor();
 
     juce::AudioPluginInstance* plugin() const { return loaded.instance.get(); }

@@ -64,3 +64,30 @@ TEST (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
     EXPECT_TRUE (showsColour (shot, segmentFill (sharp), accent));
     EXPECT_TRUE (showsColour (shot, segmentFill (natural), background));
 }
+
+// Before the agreement has been accepted the window is the agreement panel: its size, and the text box's
+// field colour inside it.
+TEST (EditorWindow, ShowsTheAgreementPanelUntilItIsAccepted)
+{
+    if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
+        GTEST_SKIP() << "no X server: install xvfb (" << problem << ")";
+
+    xsession::installErrorHandlers();
+    const PrivateHome home;
+
+    const HostedEditor editor (juce::File (CORVALIS_BUILT_VST3), {40, 40});
+    ASSERT_NE (editor.plugin(), nullptr) << editor.error();
+    const auto area = editor.screenBounds();
+    ASSERT_EQ (area.withZeroOrigin(), juce::Rectangle<int> (720, 600));
+
+    juce::Image shot;
+    const auto drawn = pumpUntil (
+        [&]
+        {
+            shot = xsession::captureScreen (area);
+            return shot.isValid() && showsColour (shot, agreementTextBox.getCentre(), field);
+        });
+    const auto saved = saveArtefact (shot, "agreement-window.png");
+    EXPECT_TRUE (drawn) << "see " << saved.getFullPathName();
+    EXPECT_GT (inkIn (shot, agreementTextBox.reduced (4), field).pixels, 1000) << "the agreement's text";
+}

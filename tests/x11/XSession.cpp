@@ -69,7 +69,7 @@ public:
 
         // -displayfd picks a free display number and writes it out once the server takes connections.
         if (!server->start (
-                {"Xvfb", "-displayfd", "1", "-terminate", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                {"Xvfb", "-displayfd", "1", "-terminate", "-screen", "0", "1600x1024x24", "-nolisten", "tcp"},
                 juce::ChildProcess::wantStdOut))
         {
             server.reset();
