@@ -1,6 +1,7 @@
 #include "Measurements.h"
 
 #include "PluginHost.h"
+#include "SineFit.h"
 #include "processor/Voicings.h"
 
 #include <algorithm>
@@ -68,8 +69,8 @@ double steadyGainDb (juce::AudioPluginInstance& plugin, float effect, int toneIn
 {
     const auto output = play (plugin, {effect, 1, 9, toneIndex}, tone (frequency, {{0.0, levelDb}}, seconds));
     const auto length = frames (measuredSeconds);
-    const auto amplitude =
-        sineAmplitude (output.getReadPointer (0, output.getNumSamples() - length), length, frequency);
+    const auto amplitude = sineAmplitude (output.getReadPointer (0, output.getNumSamples() - length), length,
+                                          frequency, sampleRate);
     return toDb (amplitude) - levelDb;
 }
 
@@ -183,9 +184,9 @@ std::vector<double> gainTrack (juce::AudioPluginInstance& plugin, const Timing& 
     for (int start = 0; start + window <= output.getNumSamples(); start += window)
     {
         const auto inputDb = start + window <= step ? fromDb : toDb;
-        gains.push_back (
-            measurements::toDb (sineAmplitude (output.getReadPointer (0, start), window, timing.toneHz)) -
-            inputDb);
+        gains.push_back (measurements::toDb (sineAmplitude (output.getReadPointer (0, start), window,
+                                                            timing.toneHz, sampleRate)) -
+                         inputDb);
     }
     return gains;
 }
@@ -229,25 +230,6 @@ template <typename Values> juce::var numbers (const Values& values)
     return list;
 }
 } // namespace
-
-double sineAmplitude (const float* x, int numSamples, double frequency)
-{
-    double ss = 0.0, cc = 0.0, sc = 0.0, xs = 0.0, xc = 0.0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto phase = 2.0 * pi * frequency * i / sampleRate;
-        const auto s = std::sin (phase), c = std::cos (phase);
-        ss += s * s;
-        cc += c * c;
-        sc += s * c;
-        xs += x[i] * s;
-        xc += x[i] * c;
-    }
-    const auto determinant = ss * cc - sc * sc;
-    const auto a = (xs * cc - xc * sc) / determinant;
-    const auto b = (xc * ss - xs * sc) / determinant;
-    return std::sqrt (a * a + b * b);
-}
 
 All measure (juce::AudioPluginInstance& plugin, const juce::StringArray& toneNames)
 {

@@ -75,8 +75,5 @@ struct All
 
 All measure (juce::AudioPluginInstance& plugin, const juce::StringArray& toneNames);
 
-// Amplitude of the sine at `frequency` in x, by a least-squares fit of a sine and a cosine.
-double sineAmplitude (const float* x, int numSamples, double frequency);
-
 juce::var toJson (const All& all);
 } // namespace measurements
