@@ -91,6 +91,27 @@ juce::String controlsText (const BatchRecord& record)
     return parts.joinIntoString (", ");
 }
 
+// One instance per job: the one already loaded and as many more; none, with the reason, when one cannot
+// be loaded.
+std::vector<std::unique_ptr<juce::AudioPluginInstance>>
+instancesFor (const RenderOptions& options, std::unique_ptr<juce::AudioPluginInstance> first, int count,
+              juce::String& error)
+{
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    instances.push_back (std::move (first));
+    while ((int) instances.size() < count)
+    {
+        auto another = hosting::loadVst3 (options.plugin, probeSampleRate, options.blockSize);
+        if (another.instance == nullptr)
+        {
+            error = "cannot load the plug-in: " + another.error;
+            return {};
+        }
+        instances.push_back (std::move (another.instance));
+    }
+    return instances;
+}
+
 int run (const RenderOptions& options)
 {
     if (options.action == RenderOptions::Action::showHelp)
@@ -164,15 +185,10 @@ int run (const RenderOptions& options)
                          (options.recursive ? "" : " (--recursive also looks in its subfolders)"));
     record.jobs = juce::jmin (options.jobs, (int) jobs.size());
 
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
-    instances.push_back (std::move (loaded.instance));
-    while ((int) instances.size() < record.jobs)
-    {
-        auto another = hosting::loadVst3 (options.plugin, probeSampleRate, options.blockSize);
-        if (another.instance == nullptr)
-            return failWith ("cannot load the plug-in: " + another.error);
-        instances.push_back (std::move (another.instance));
-    }
+    juce::String loadError;
+    auto instances = instancesFor (options, std::move (loaded.instance), record.jobs, loadError);
+    if (instances.empty())
+        return failWith (loadError);
 
     ProgressLine progress ((int) jobs.size());
     std::printf ("Rendering %d file%s through %s (%s; %s; block %d; %d job%s)\n", (int) jobs.size(),
