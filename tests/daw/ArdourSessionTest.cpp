@@ -62,9 +62,11 @@ protected:
             run = runProgram (ardour ({CORVALIS_ARDOUR_EXPORT, "-b", "float", "-o", file.getFullPathName(),
                                        session.getFullPathName(), sessionName}),
                               juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 60000);
-            if (!run.timedOut && run.exitCode == 0)
+            // It has also been seen to crash in the middle and still exit with 0, leaving no audio.
+            if (!run.timedOut && run.exitCode == 0 && file.getSize() > 1024)
                 break;
-            std::printf ("Ardour's export %s (attempt %d)\n", run.timedOut ? "stalled" : "failed", attempt);
+            std::printf ("Ardour's export %s (attempt %d)\n",
+                         run.timedOut ? "stalled" : (run.exitCode != 0 ? "failed" : "wrote no audio"), attempt);
         }
         return run;
     }
