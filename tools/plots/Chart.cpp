@@ -39,6 +39,26 @@ float Chart::yPosition (double value, juce::Rectangle<float> plot) const
            (float) ((clamped - yAxis.minimum) / (yAxis.maximum - yAxis.minimum)) * plot.getHeight();
 }
 
+juce::Rectangle<float> Chart::legendBox (juce::Rectangle<float> plot, const juce::Font& font) const
+{
+    auto textWidth = 0.0f;
+    for (const auto& series : lines)
+        textWidth = std::max (textWidth, font.getStringWidthFloat (series.name));
+
+    juce::Rectangle<float> box (textWidth + 60.0f, font.getHeight() * 1.4f * (float) lines.size() + 8.0f);
+    const auto onRight = legendCorner == LegendCorner::topRight || legendCorner == LegendCorner::bottomRight;
+    const auto atBottom = legendCorner == LegendCorner::bottomLeft ||
+                          legendCorner == LegendCorner::bottomCentre ||
+                          legendCorner == LegendCorner::bottomRight;
+    box.setPosition (onRight ? plot.getRight() - box.getWidth() - 10.0f : plot.getX() + 10.0f,
+                     atBottom ? plot.getBottom() - box.getHeight() - 10.0f : plot.getY() + 10.0f);
+    if (legendCorner == LegendCorner::bottomCentre)
+        box.setX (plot.getCentreX() - box.getWidth() * 0.5f);
+    if (legendCorner == LegendCorner::outsideRight)
+        box.setX (plot.getRight() + 16.0f);
+    return box;
+}
+
 void Chart::draw (juce::Graphics& g, juce::Rectangle<float> area, const juce::Font& font) const
 {
     const auto foreground = paletteColour (foregroundColour);
@@ -49,6 +69,8 @@ void Chart::draw (juce::Graphics& g, juce::Rectangle<float> area, const juce::Fo
     g.drawText (title, area.removeFromTop (textHeight * 2.2f), juce::Justification::centred);
 
     auto plot = area.withTrimmedLeft (textHeight * 4.5f).withTrimmedBottom (textHeight * 3.2f).reduced (4.0f);
+    if (legendCorner == LegendCorner::outsideRight)
+        plot.removeFromRight (legendBox (plot, font).getWidth() + 16.0f);
     g.setFont (font);
 
     // Grid and tick labels.
@@ -98,37 +120,38 @@ void Chart::draw (juce::Graphics& g, juce::Rectangle<float> area, const juce::Fo
         g.reduceClipRegion (plot.toNearestInt());
         for (const auto& series : lines)
         {
+            // Stretches below the axis are left out rather than drawn along its edge.
+            const auto position = [&] (const measurements::Point& point)
+            { return juce::Point<float> (xPosition (point.x, plot), yPosition (point.y, plot)); };
             juce::Path path;
-            for (const auto& point : series.points)
+            auto drawing = false;
+            for (size_t i = 1; i < series.points.size(); ++i)
             {
-                const juce::Point<float> at (xPosition (point.x, plot), yPosition (point.y, plot));
-                if (&point == &series.points.front())
-                    path.startNewSubPath (at);
-                else
-                    path.lineTo (at);
-                if (series.markers)
+                const auto& from = series.points[i - 1];
+                const auto& to = series.points[i];
+                if (from.y < yAxis.minimum && to.y < yAxis.minimum)
                 {
-                    g.setColour (series.colour);
-                    g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (at));
+                    drawing = false;
+                    continue;
                 }
+                if (!drawing)
+                    path.startNewSubPath (position (from));
+                path.lineTo (position (to));
+                drawing = true;
             }
+            g.setColour (series.colour);
+            if (series.markers)
+                for (const auto& point : series.points)
+                    g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (position (point)));
             g.setColour (series.colour);
             g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved,
                                                       juce::PathStrokeType::rounded));
         }
     }
 
-    // Legend, in a corner inside the plot.
+    // Legend.
+    const auto box = legendBox (plot, font);
     const auto rowHeight = textHeight * 1.4f;
-    auto textWidth = 0.0f;
-    for (const auto& series : lines)
-        textWidth = std::max (textWidth, font.getStringWidthFloat (series.name));
-    const auto corner = legendCorner;
-    const auto onRight = corner == LegendCorner::topRight || corner == LegendCorner::bottomRight;
-    const auto atBottom = corner == LegendCorner::bottomLeft || corner == LegendCorner::bottomRight;
-    juce::Rectangle<float> box (textWidth + 60.0f, rowHeight * (float) lines.size() + 8.0f);
-    box.setPosition (onRight ? plot.getRight() - box.getWidth() - 10.0f : plot.getX() + 10.0f,
-                     atBottom ? plot.getBottom() - box.getHeight() - 10.0f : plot.getY() + 10.0f);
     g.setColour (paletteColour (backgroundColour).withAlpha (0.85f));
     g.fillRoundedRectangle (box, 4.0f);
 

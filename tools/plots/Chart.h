@@ -39,7 +39,9 @@ public:
         topLeft,
         topRight,
         bottomLeft,
-        bottomRight
+        bottomCentre,
+        bottomRight,
+        outsideRight // beside the plot, which gives up the room
     };
 
     void add (Series series) { lines.push_back (std::move (series)); }
@@ -50,6 +52,7 @@ public:
     static juce::Colour seriesColour (int index);
 
 private:
+    juce::Rectangle<float> legendBox (juce::Rectangle<float> plot, const juce::Font& font) const;
     float xPosition (double value, juce::Rectangle<float> plot) const;
     float yPosition (double value, juce::Rectangle<float> plot) const;
 

@@ -56,7 +56,7 @@ Chart tonesChart (const measurements::ToneGains& tones, const juce::StringArray&
     };
     Chart chart ("Gain of a quiet tone (" + juce::String (tones.inputDb, 0) +
                      " dBFS) in each band at Effect " + signedDb (tones.effect) + " dB",
-                 bands, {"Gain (dB)", 4.0, 16.0, false, steps (4.0, 16.0, 2.0)});
+                 bands, {"Gain (dB)", -2.0, 16.0, false, steps (-2.0, 16.0, 2.0)});
     for (size_t tone = 0; tone < tones.gainsDb.size(); ++tone)
     {
         std::vector<Point> points;
@@ -64,7 +64,7 @@ Chart tonesChart (const measurements::ToneGains& tones, const juce::StringArray&
             points.push_back ({(double) band, tones.gainsDb[tone][band]});
         chart.add ({names[(int) tone], Chart::seriesColour ((int) tone), points, true});
     }
-    chart.placeLegend (Chart::LegendCorner::topRight);
+    chart.placeLegend (Chart::LegendCorner::bottomCentre);
     return chart;
 }
 
@@ -90,7 +90,7 @@ Chart splitChart (const measurements::BandSplit& split)
     for (size_t i = 0; i < split.frequenciesHz.size(); ++i)
         sum.push_back ({split.frequenciesHz[i], split.sumDb[i]});
     chart.add ({"Sum: a loud tone through the plug-in", juce::Colours::white, sum});
-    chart.placeLegend (Chart::LegendCorner::bottomLeft);
+    chart.placeLegend (Chart::LegendCorner::outsideRight);
     return chart;
 }
 
@@ -166,7 +166,7 @@ int main (int argc, char* argv[])
     const auto written =
         writeChartsPng (folder.getChildFile ("transfer-curves.png"), {&transfer}, 820, 600, font) &&
         writeChartsPng (folder.getChildFile ("tones.png"), {&tones}, 820, 520, font) &&
-        writeChartsPng (folder.getChildFile ("band-split.png"), {&split}, 820, 520, font) &&
+        writeChartsPng (folder.getChildFile ("band-split.png"), {&split}, 1100, 520, font) &&
         writeChartsPng (folder.getChildFile ("timing.png"), {&attack, &release}, 1240, 520, font);
     if (!written)
         return fail ("cannot write the pictures in " + folder.getFullPathName());
