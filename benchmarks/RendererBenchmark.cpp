@@ -102,20 +102,14 @@ void pluginAlone (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (longFile)
-    ->Arg (1)
-    ->Arg (2)
-    ->ArgName ("jobs")
-    ->UseRealTime()
-    ->Unit (benchmark::kSecond)
-    ->Iterations (2);
-BENCHMARK (batchOfShortFiles)
-    ->Arg (1)
-    ->Arg (2)
-    ->ArgName ("jobs")
-    ->UseRealTime()
-    ->Unit (benchmark::kSecond)
-    ->Iterations (2);
+// Each renderer benchmark at one and two jobs, timed by the clock (the work is in another process).
+void atOneAndTwoJobs (benchmark::internal::Benchmark* registration)
+{
+    registration->Arg (1)->Arg (2)->ArgName ("jobs")->UseRealTime()->Unit (benchmark::kSecond)->Iterations (2);
+}
+
+BENCHMARK (longFile)->Apply (atOneAndTwoJobs);
+BENCHMARK (batchOfShortFiles)->Apply (atOneAndTwoJobs);
 BENCHMARK (pluginAlone)->UseRealTime()->Unit (benchmark::kSecond)->Iterations (2);
 
 int main (int argc, char* argv[])

@@ -36,16 +36,7 @@ juce::String OutputFormat::describe() const
 
 juce::String OutputFormat::fileExtension() const
 {
-    switch (container)
-    {
-    case Container::flac:
-        return "flac";
-    case Container::aiff:
-        return "aif";
-    case Container::wav:
-        break;
-    }
-    return "wav";
+    return container == Container::aiff ? juce::String ("aif") : containerName (container).toLowerCase();
 }
 
 std::optional<juce::String> OutputFormat::problem() const
