@@ -13,4 +13,5 @@ scripts/build-windows.sh
 cmake --preset release -DCORVALIS_BUILD_TESTS=OFF -DCORVALIS_BUILD_BENCHMARKS=OFF
 cmake --build --preset release
 (cd build && cpack)
-build/tools/render/corvalis-render -o build/corvalis-demo.wav
+# Replaces the demo of an earlier set-up.
+build/tools/render/corvalis-render --overwrite -o build/corvalis-demo.wav
