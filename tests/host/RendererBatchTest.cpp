@@ -212,3 +212,29 @@ TEST_F (Renderer, RendersOnlyTheAudioADamagedFileHolds)
         EXPECT_EQ ((juce::int64) entry["framesRendered"], (juce::int64) rendered.getNumSamples()) << c.name;
     }
 }
+
+// A FLAC stream whose header declares two channels while its frames hold one: the frames cannot be read as
+// the stream says, so nothing is rendered from them, and the file is reported damaged instead of crashing
+// the renderer.
+TEST_F (Renderer, StopsAtFlacFramesThatContradictTheStreamHeader)
+{
+    const auto input = file ("lying.flac");
+    writeAudio (input, makeTone (1, 48000, 440.0, -20.0, 48000.0), 48000.0, 16);
+    auto data = contentsOf (input);
+
+    // The channel count minus one sits in bits 3..1 of the stream header's byte at offset 20.
+    constexpr size_t channelsByte = 20;
+    ASSERT_GT (data.getSize(), channelsByte);
+    auto* bytes = static_cast<juce::uint8*> (data.getData());
+    ASSERT_EQ (bytes[channelsByte] & 0x0e, 0) << "expected a mono stream";
+    bytes[channelsByte] |= 1 << 1;
+    ASSERT_TRUE (input.replaceWithData (data.getData(), data.getSize()));
+
+    const auto report = file ("lying.json");
+    const auto run = runRenderer ({input.getFullPathName(), "--report", report.getFullPathName()});
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    const auto errors = errorLines (run);
+    ASSERT_EQ (errors.size(), 1) << run.output;
+    EXPECT_TRUE (errors[0].contains ("truncated: 0 of 48000 frames present")) << errors[0];
+    EXPECT_EQ (readJson (report)["files"][0]["status"].toString(), "damaged");
+}

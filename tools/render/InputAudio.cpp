@@ -135,6 +135,10 @@ private:
                                                  const FLAC__int32* const buffer[], void* client)
     {
         auto& self = *static_cast<FlacFileInput*> (client);
+        // A frame whose channels differ from the stream's header is damage: the audio ends there.
+        if ((int) frame->header.channels != self.numChannels)
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+
         const auto length = (int) frame->header.blocksize;
         const auto scale = 1.0 / (double) (1LL << (frame->header.bits_per_sample - 1));
 
