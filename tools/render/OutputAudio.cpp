@@ -1,6 +1,7 @@
 #include "OutputAudio.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -39,9 +40,11 @@ OutputAudio::Created OutputAudio::create (const juce::File& target, const Output
                                           double sampleRate, int numChannels, int maxBlockSize,
                                           const juce::StringPairArray& metadata)
 {
-    // Parallel jobs may create the same folder at once; all that matters is that it exists afterwards.
+    // Parallel jobs may create the same folders at once. The standard library takes a folder that another
+    // job made in the meantime as made; the framework's createDirectory gives up on the rest of the path.
     const auto folder = target.getParentDirectory();
-    folder.createDirectory();
+    std::error_code ignored; // the check below says whether the folder is there
+    std::filesystem::create_directories (folder.getFullPathName().toStdString(), ignored);
     if (!folder.isDirectory())
         return {nullptr, "cannot create the folder " + folder.getFullPathName()};
 
