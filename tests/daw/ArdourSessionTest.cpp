@@ -66,7 +66,8 @@ protected:
             if (!run.timedOut && run.exitCode == 0 && file.getSize() > 1024)
                 break;
             std::printf ("Ardour's export %s (attempt %d)\n",
-                         run.timedOut ? "stalled" : (run.exitCode != 0 ? "failed" : "wrote no audio"), attempt);
+                         run.timedOut ? "stalled" : (run.exitCode != 0 ? "failed" : "wrote no audio"),
+                         attempt);
         }
         return run;
     }
@@ -114,7 +115,7 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
     const auto input = recordedInput();
     ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate) << script.output;
     const auto inputFile = home.getChildFile ("input.wav"), rendered = home.getChildFile ("rendered.wav");
-    ASSERT_TRUE (writeFloatWav (inputFile, input, sampleRate));
+    ASSERT_TRUE (writeAudioFile (inputFile, input, sampleRate, 32));
     const auto render = runProgram ({CORVALIS_RENDERER, "--effect", "12", "--tone", "Mellow", "-o",
                                      rendered.getFullPathName(), inputFile.getFullPathName()});
     ASSERT_EQ (render.exitCode, 0) << render.output;

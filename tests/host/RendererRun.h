@@ -22,18 +22,7 @@ inline ProgramRun runRenderer (const juce::StringArray& arguments, int streams =
 inline void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                         int bits = 24, const juce::StringPairArray& metadata = {})
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-    ASSERT_NE (format, nullptr) << file.getFileName();
-
-    file.deleteFile();
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (file.createOutputStream().release(), sampleRate,
-                                 (unsigned int) audio.getNumChannels(), bits, metadata, 0));
-    ASSERT_NE (writer, nullptr) << file.getFileName();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    ASSERT_TRUE (writeAudioFile (file, audio, sampleRate, bits, metadata)) << file.getFullPathName();
 }
 
 inline juce::var readJson (const juce::File& file)

@@ -6,11 +6,6 @@
 
 namespace
 {
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
-{
-    writeAudio (file, audio, sampleRate, 24);
-}
-
 std::unique_ptr<juce::AudioFormatReader> readWav (const juce::File& file)
 {
     return std::unique_ptr<juce::AudioFormatReader> (
@@ -43,7 +38,7 @@ TEST_F (Renderer, AppliesTheSettingsToAMonoFileAtItsOwnRate)
     // single channel.
     constexpr double rate = 44100.0;
     const auto input = file ("tone.wav");
-    writeWav (input, makeTone (1, 44100, 16000.0, -50.0, rate), rate);
+    writeAudio (input, makeTone (1, 44100, 16000.0, -50.0, rate), rate);
 
     const auto run = runRenderer ({input.getFullPathName(), "--effect", "-12", "--tone", "bright", "--attack",
                                    "1", "--release", "9", "--block", "100"});
@@ -65,9 +60,9 @@ TEST_F (Renderer, RefusesBadInputWithOneLineAndNoOutput)
     const auto text = file ("notes.wav");
     text.replaceWithText ("not audio");
     const auto wav = file ("take.wav");
-    writeWav (wav, makeTone (2, 4800, 440.0, -20.0, 48000.0), 48000.0);
+    writeAudio (wav, makeTone (2, 4800, 440.0, -20.0, 48000.0), 48000.0);
     const auto surround = file ("surround.wav");
-    writeWav (surround, makeTone (3, 4800, 440.0, -20.0, 48000.0), 48000.0);
+    writeAudio (surround, makeTone (3, 4800, 440.0, -20.0, 48000.0), 48000.0);
 
     struct Case
     {
@@ -124,7 +119,7 @@ TEST_F (Renderer, RendersLowRateFilesWithTheirBands)
         const auto length = (int) rate;
         const auto input = file ("low.wav"), output = file ("low-corvalis.wav");
         output.deleteFile();
-        writeWav (input, makeTone (1, length, 500.0, -50.0, rate), rate);
+        writeAudio (input, makeTone (1, length, 500.0, -50.0, rate), rate);
 
         const auto run = runRenderer ({input.getFullPathName(), "--effect", "-12", "--tone", "natural",
                                        "--attack", "1", "--release", "9"});

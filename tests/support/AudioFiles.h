@@ -21,12 +21,21 @@ inline juce::AudioBuffer<float> readAudioFile (const juce::File& file)
     return audio;
 }
 
-// A 32-bit float WAV in place of the file; false when it cannot be written.
-inline bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+// The audio in place of the file, in the format its extension names (WAV, AIFF, FLAC), at the bit depth
+// (32 in WAV is float); false when it cannot be written.
+inline bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                            int bits, const juce::StringPairArray& metadata = {})
 {
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    if (format == nullptr || !file.getParentDirectory().createDirectory())
+        return false;
+
     file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        file.createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (file.createOutputStream().release(), sampleRate,
+                                 (unsigned int) audio.getNumChannels(), bits, metadata, 0));
     return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 

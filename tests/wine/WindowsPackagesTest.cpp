@@ -66,7 +66,7 @@ TEST_F (WindowsPackages, InstallerInstallsIntoCommonFilesVst3AndItsUninstallerLe
 
     const auto input = makeDemoSignal (48000.0, 1.0);
     const auto inputFile = folder.getChildFile ("input.wav"), outputFile = folder.getChildFile ("output.wav");
-    ASSERT_TRUE (writeFloatWav (inputFile, input, 48000.0));
+    ASSERT_TRUE (writeAudioFile (inputFile, input, 48000.0, 32));
     const auto rendered = runProbe (
         {"render", installedBundle, windowsPath (inputFile), windowsPath (outputFile), "--set", "Effect=12"});
     ASSERT_EQ (rendered.exitCode, 0) << rendered.output;

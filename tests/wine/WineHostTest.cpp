@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE (bundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3").existsAsFile());
         ASSERT_TRUE (folder.createDirectory());
         input = makeDemoSignal (crosshost::sampleRate, 2.0);
-        ASSERT_TRUE (writeFloatWav (inputFile, input, crosshost::sampleRate));
+        ASSERT_TRUE (writeAudioFile (inputFile, input, crosshost::sampleRate, 32));
     }
 
     void TearDown() override { folder.deleteRecursively(); }

@@ -173,20 +173,22 @@ BandSplit measureBandSplit (juce::AudioPluginInstance& plugin)
 
 // Gain per window of a tone that steps from one level to another.
 std::vector<double> gainTrack (juce::AudioPluginInstance& plugin, const Timing& timing,
-                               const Settings& settings, double fromDb, double toDb, double seconds)
+                               const Settings& settings, double levelBeforeDb, double levelAfterDb,
+                               double seconds)
 {
     const auto output =
-        play (plugin, settings, tone (timing.toneHz, {{0.0, fromDb}, {timing.stepSeconds, toDb}}, seconds));
+        play (plugin, settings,
+              tone (timing.toneHz, {{0.0, levelBeforeDb}, {timing.stepSeconds, levelAfterDb}}, seconds));
     const auto window = frames (timing.windowSeconds);
     const auto step = frames (timing.stepSeconds);
 
     std::vector<double> gains;
     for (int start = 0; start + window <= output.getNumSamples(); start += window)
     {
-        const auto inputDb = start + window <= step ? fromDb : toDb;
-        gains.push_back (measurements::toDb (sineAmplitude (output.getReadPointer (0, start), window,
-                                                            timing.toneHz, sampleRate)) -
-                         inputDb);
+        const auto inputDb = start + window <= step ? levelBeforeDb : levelAfterDb;
+        gains.push_back (
+            toDb (sineAmplitude (output.getReadPointer (0, start), window, timing.toneHz, sampleRate)) -
+            inputDb);
     }
     return gains;
 }
@@ -231,10 +233,10 @@ template <typename Values> juce::var numbers (const Values& values)
 }
 } // namespace
 
-All measure (juce::AudioPluginInstance& plugin, const juce::StringArray& toneNames)
+All measure (juce::AudioPluginInstance& plugin)
 {
     return {measureTransfer (plugin), measureTones (plugin), measureBandSplit (plugin),
-            measureTiming (plugin), toneNames};
+            measureTiming (plugin)};
 }
 
 juce::var toJson (const All& all)

@@ -70,10 +70,9 @@ struct All
     ToneGains tones;
     BandSplit split;
     Timing timing;
-    juce::StringArray toneNames;
 };
 
-All measure (juce::AudioPluginInstance& plugin, const juce::StringArray& toneNames);
+All measure (juce::AudioPluginInstance& plugin);
 
 juce::var toJson (const All& all);
 } // namespace measurements

@@ -155,7 +155,7 @@ int main (int argc, char* argv[])
     juce::StringArray names;
     for (const auto* name : voicings::names)
         names.add (name);
-    const auto measured = measurements::measure (*loaded.instance, names);
+    const auto measured = measurements::measure (*loaded.instance);
 
     const auto font = textFont();
     const auto transfer = transferChart (measured.transfer);

@@ -39,6 +39,6 @@ struct FileResult
 };
 
 // Renders one file through the instance, which it first puts into the settings from a fresh start.
-// Adds the audio time rendered, in microseconds, to secondsDone as it goes.
+// Adds the audio time rendered to microsecondsDone as it goes.
 FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, const RenderSetup& setup,
                        std::atomic<juce::int64>& microsecondsDone);

@@ -188,8 +188,7 @@ ResolvedSettings resolveSettings (juce::AudioPluginInstance& plugin, const Rende
 juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSettings& settings,
                             int numChannels, double sampleRate, int blockSize)
 {
-    // Released first: JUCE's VST3 host skips a preparation at the settings it already has, which would keep
-    // the previous file's state.
+    // Released first: a VST3 plug-in takes a new bus arrangement only while inactive.
     plugin.releaseResources();
 
     if (!setLayout (plugin, numChannels))
