@@ -94,6 +94,20 @@ protected:
     juce::File home = juce::File::createTempFile ("corvalis-ardour");
     juce::File session = home.getChildFile (sessionName);
 };
+
+// Where two renders first differ by more than the tolerance, with the input there: what to look at when
+// the exports disagree (once, under load, Ardour's export held values near 3e12).
+juce::String firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
+                              const juce::AudioBuffer<float>& input, float tolerance)
+{
+    for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+        for (int c = 0; c < std::min (a.getNumChannels(), b.getNumChannels()); ++c)
+            if (std::abs (a.getSample (c, i) - b.getSample (c, i)) > tolerance)
+                return "first at sample " + juce::String (i) + ", channel " + juce::String (c) + ": Ardour " +
+                       juce::String (a.getSample (c, i)) + ", renderer " + juce::String (b.getSample (c, i)) +
+                       ", input " + juce::String (input.getSample (c, i));
+    return {};
+}
 } // namespace
 
 TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndReopening)
@@ -127,7 +141,8 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
 
     // Ardour's path around the plug-in leaves differences of up to about 4e-5 on some recordings of the
     // generator (1e-7 on most), so the match is to -80 dBFS; the plug-in itself changed the sound.
-    EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-4f);
+    EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-4f)
+        << firstDifference (fromArdour, fromRenderer, input, 1.0e-4f);
     EXPECT_GT (largestDifference (fromArdour, input), 0.1f);
 }
 
