@@ -31,10 +31,12 @@ EULA::EULA()
     acceptButton.setLookAndFeel (&buttonLook);
 
     // Declining has no place on the panel: the button is never given a size, so it can be neither seen
-    // nor clicked, and the panel simply stays until the user accepts. The host and the audio are never
-    // affected.
+    // nor clicked, nor reached by keyboard or screen reader, and the panel simply stays until the user
+    // accepts. The host and the audio are never affected.
     addAndMakeVisible (declineButton);
     declineButton.setLookAndFeel (&buttonLook);
+    declineButton.setWantsKeyboardFocus (false);
+    declineButton.setAccessible (false);
 
     const auto text = agreementText();
 
@@ -46,6 +48,10 @@ EULA::EULA()
     agreementTextBox.setMultiLine (true, false);
     agreementTextBox.setFont (getRegularFont().withHeight (16.0f));
     agreementTextBox.setText (text, false);
+    agreementTextBox.setTitle ("Agreement text");
+
+    setTitle ("End user license agreement");
+    setFocusContainerType (FocusContainerType::focusContainer);
 }
 
 EULA::~EULA()
@@ -88,6 +94,42 @@ void EULA::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colour::fromString (backgroundColour));
     g.fillRect (getLocalBounds());
+}
+
+bool EULA::keyPressed (const juce::KeyPress& key)
+{
+    // The read-only text box takes no keys itself; these scroll it as a reader would. (The framework's
+    // scrollUp moves the text up, so that the view goes down.)
+    if (!agreementTextBox.hasKeyboardFocus (false) || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    auto& text = agreementTextBox;
+    const auto linesPerPage = juce::jmax (1, (int) (text.getHeight() / text.getFont().getHeight()) - 2);
+    const auto scroll = [&text] (int lines)
+    {
+        for (int i = 0; i < std::abs (lines); ++i)
+            lines > 0 ? text.scrollUp() : text.scrollDown();
+        return true;
+    };
+
+    if (key.isKeyCode (juce::KeyPress::downKey))
+        return scroll (1);
+    if (key.isKeyCode (juce::KeyPress::upKey))
+        return scroll (-1);
+    if (key.isKeyCode (juce::KeyPress::pageDownKey))
+        return scroll (linesPerPage);
+    if (key.isKeyCode (juce::KeyPress::pageUpKey))
+        return scroll (-linesPerPage);
+    if (key.isKeyCode (juce::KeyPress::homeKey))
+        return text.moveCaretToTop (false);
+    if (key.isKeyCode (juce::KeyPress::endKey))
+        return text.moveCaretToEnd (false);
+    return false;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> EULA::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
 }
 
 void EULA::resized()

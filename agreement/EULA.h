@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Buttons.h"
 #include "looks/ButtonLooks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,7 +8,9 @@
 #include <functional>
 
 // The end-user agreement, shown over the whole editor until the user accepts it once. Acceptance is
-// remembered by a file in the user's Documents folder; while it exists the panel never shows again.
+// remembered by a file in the user's Documents folder; while it exists the panel never shows again. Screen
+// readers meet it as a group with the agreement's text and the accept button; the keys that scroll a page
+// scroll the text while it has the focus.
 class EULA : public juce::Component
 {
 public:
@@ -25,10 +28,12 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     std::function<void()> onAccept;
     juce::TextEditor agreementTextBox;
-    juce::TextButton acceptButton{"I Accept"};
+    PressButton acceptButton{"I Accept"};
     juce::TextButton declineButton{"I Decline"};
     MyTextEditorLookAndFeel textBoxLook;
     MainButtonLookAndFeel buttonLook;

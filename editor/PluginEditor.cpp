@@ -3,6 +3,7 @@
 #include "looks/Fonts.h"
 #include "looks/Palette.h"
 #include "processor/ParameterTable.h"
+#include "processor/TimeTables.h"
 #include "processor/Voicings.h"
 
 #include <BinaryData.h>
@@ -27,15 +28,38 @@ void colourButton (juce::TextButton& button, const juce::String& off, const juce
     button.setColour (juce::TextButton::textColourOnId, colour (onText));
 }
 
-std::unique_ptr<juce::Slider> makeKnob (int textBoxWidth, juce::LookAndFeel& look)
+std::unique_ptr<Knob> makeKnob (const char* title, int textBoxWidth, juce::LookAndFeel& look)
 {
-    auto knob = std::make_unique<juce::Slider> (juce::Slider::Rotary, juce::Slider::TextBoxBelow);
+    auto knob = std::make_unique<Knob>();
+    knob->setTitle (title);
+    knob->setHelpText (
+        "Arrow keys step, Page Up and Page Down take larger steps, Home and End go to the ends.");
     knob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, 20);
     knob->setColour (juce::Slider::textBoxOutlineColourId, colour (backgroundColour));
     knob->setColour (juce::Slider::textBoxTextColourId, colour (foregroundColour));
     knob->setColour (juce::Slider::textBoxHighlightColourId, colour (accentColour).withAlpha (0.35f));
     knob->setLookAndFeel (&look);
     return knob;
+}
+
+// Effect as a screen reader says it: the host's text with its sign and unit ("+6.0 dB"), and which way
+// the knob is turned.
+juce::String spokenEffect (const juce::String& hostText)
+{
+    return (hostText.getDoubleValue() > 0.0 ? "+" : "") + hostText + " dB";
+}
+
+juce::String effectDirection (const juce::String& hostText)
+{
+    const auto value = hostText.getDoubleValue();
+    return value < 0.0 ? "Expand" : value > 0.0 ? "Compress" : "Neutral";
+}
+
+// Attack and Release as a screen reader says them: the host's step and its time ("5, 10 ms").
+juce::String spokenTime (const juce::String& hostText, const timeTables::Table& table)
+{
+    const auto ms = timeTables::timeMs (table, hostText.getIntValue());
+    return hostText + ", " + (ms == std::floor (ms) ? juce::String ((int) ms) : juce::String (ms, 1)) + " ms";
 }
 } // namespace
 
@@ -64,24 +88,42 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
         caption.label.setJustificationType (juce::Justification::centred);
         caption.label.setFont (getBoldFont().withHeight (caption.height));
         caption.label.setColour (juce::Label::textColourId, colour (caption.colour));
+        // The knobs and the tone strip carry these words as their titles and meanings.
+        caption.label.setAccessible (false);
     }
 
-    effectSlider = makeKnob (50, giantSliderLook);
+    effectSlider = makeKnob ("Effect", 50, giantSliderLook);
     effectSlider->setColour (juce::Slider::rotarySliderFillColourId, colour (foregroundColour));
     effectSlider->setRotaryParameters (-0.75f * juce::MathConstants<float>::pi,
                                        0.75f * juce::MathConstants<float>::pi, true);
     addAndMakeVisible (*effectSlider);
 
-    attackSlider = makeKnob (30, tinySliderLook);
+    attackSlider = makeKnob ("Attack", 30, tinySliderLook);
     addAndMakeVisible (*attackSlider);
-    releaseSlider = makeKnob (30, tinySliderLook);
+    releaseSlider = makeKnob ("Release", 30, tinySliderLook);
     addAndMakeVisible (*releaseSlider);
+
+    const auto hostText = [] (Knob& knob, double value) { return knob.getTextFromValue (value); };
+    effectSlider->largeStep = 1.0;
+    effectSlider->valueText = [&knob = *effectSlider, hostText] (double v)
+    { return spokenEffect (hostText (knob, v)); };
+    effectSlider->valueMeaning = [&knob = *effectSlider, hostText] (double v)
+    { return effectDirection (hostText (knob, v)); };
+    attackSlider->largeStep = releaseSlider->largeStep = 2.0;
+    attackSlider->setDescription ("How fast each band lets loud material through");
+    attackSlider->valueText = [&knob = *attackSlider, hostText] (double v)
+    { return spokenTime (hostText (knob, v), timeTables::attackMs); };
+    releaseSlider->setDescription ("How slowly each band returns quiet material to its target");
+    releaseSlider->valueText = [&knob = *releaseSlider, hostText] (double v)
+    { return spokenTime (hostText (knob, v), timeTables::releaseMs); };
 
     // Never shown: it ties the tone buttons to the Tone parameter.
     toneSlider = std::make_unique<juce::Slider> (juce::Slider::Rotary, juce::Slider::TextBoxBelow);
     toneSlider->addListener (this);
     addChildComponent (*toneSlider);
 
+    addAndMakeVisible (toneStrip);
+    toneStrip.setHelpText ("Left and Right arrows choose the tone.");
     for (int i = 0; i < voicings::count; ++i)
     {
         auto& button = toneButtons[(size_t) i];
@@ -92,7 +134,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
                                    ? static_cast<juce::LookAndFeel*> (&rightModeButtonLook)
                                    : &modeButtonLook);
         colourButton (button, modeOffColour, modeOnColour, modeOffTextColour, modeOnTextColour);
-        addAndMakeVisible (button);
+        toneStrip.addAndMakeVisible (button);
     }
 
     auto& parameters = pluginProcessor.parameters;
@@ -129,6 +171,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
         button.setToggleState (false, juce::dontSendNotification);
         colourButton (button, toggleOffColour, toggleOnColour, toggleOffTextColour, toggleOnTextColour);
         button.setButtonText (slotNames[k]);
+        button.setTitle (juce::String ("Memory ") + slotNames[k]);
         button.onClick = [this, k] { selectMemorySlot (k); };
     }
     updateMemoryButtons();
@@ -151,10 +194,21 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
         agreementPanel.setVisible (true);
     }
 
+    // Tab stays among the editor's own stops, and focus given to the window passes to its first stop.
+    setTitle (productName);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
+
     startTimer (timerIntervalMs);
 }
 
-PluginEditor::~PluginEditor() = default;
+PluginEditor::~PluginEditor()
+{
+    // A focused child that goes would hand the focus back through the focus order, whose members are
+    // going too.
+    giveAwayKeyboardFocus();
+}
 
 void PluginEditor::paint (juce::Graphics& g)
 {
@@ -171,6 +225,19 @@ void PluginEditor::paint (juce::Graphics& g)
     // The accent band behind the tone strip, showing through the gaps between its buttons.
     g.setColour (colour (accentColour));
     g.fillRoundedRectangle ((float) ((w - 67) / 2 - 209), 272.0f, 485.0f, 22.0f, 8.0f);
+}
+
+void PluginEditor::paintOverChildren (juce::Graphics& g)
+{
+    auto* focused = getCurrentlyFocusedComponent();
+    if (!showsKeyboardFocus || focused == nullptr || !isParentOf (focused) || !focused->isShowing())
+        return;
+
+    // A tone stands for the whole strip, which is one stop and already shows the lit tone.
+    const auto* outlined = toneStrip.isParentOf (focused) ? &toneStrip : focused;
+    const auto area = getLocalArea (outlined, outlined->getLocalBounds()).toFloat().expanded (2.0f);
+    g.setColour (colour (accentColour));
+    g.drawRoundedRectangle (area, 4.0f, 2.0f);
 }
 
 void PluginEditor::resized()
@@ -193,8 +260,10 @@ void PluginEditor::resized()
     attackSlider->setBounds (103, (h - 70) / 2 - 15, 55, 70);
     releaseSlider->setBounds (385, (h - 70) / 2 - 15, 55, 70);
 
+    // The strip spans the accent band; its tones sit 2 pixels in, 67 wide with 2-pixel gaps.
+    toneStrip.setBounds ((w - 67) / 2 - 209, 272, 485, 22);
     for (int i = 0; i < (int) toneButtons.size(); ++i)
-        toneButtons[(size_t) i].setBounds ((w - 67) / 2 - 207 + 69 * i, 274, 67, 18);
+        toneButtons[(size_t) i].setBounds (2 + 69 * i, 2, 67, 18);
 
     agreementPanel.setBounds (0, 0, w, h);
 }
@@ -214,9 +283,94 @@ void PluginEditor::timerCallback()
         updateMemoryButtons();
 }
 
+bool PluginEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (!toneStrip.isParentOf (getCurrentlyFocusedComponent()) || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    for (const auto& [keyCode, direction] :
+         {std::pair{juce::KeyPress::leftKey, -1}, {juce::KeyPress::rightKey, 1}})
+    {
+        if (key.isKeyCode (keyCode))
+        {
+            stepTone (direction);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PluginEditor::focusGained (FocusChangeType)
+{
+    if (auto* first = createKeyboardFocusTraverser()->getDefaultComponent (this))
+        first->grabKeyboardFocus();
+}
+
+void PluginEditor::focusOfChildComponentChanged (FocusChangeType cause)
+{
+    if (cause == focusChangedByTabKey)
+        showsKeyboardFocus = true;
+    else if (cause == focusChangedByMouseClick)
+        showsKeyboardFocus = false;
+    repaint();
+}
+
+void PluginEditor::mouseDown (const juce::MouseEvent&)
+{
+    if (std::exchange (showsKeyboardFocus, false))
+        repaint();
+}
+
+std::unique_ptr<juce::ComponentTraverser> PluginEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<FocusOrder> ([this] { return focusStops (true); });
+}
+
+std::unique_ptr<juce::ComponentTraverser> PluginEditor::createFocusTraverser()
+{
+    return std::make_unique<FocusOrder> ([this] { return focusStops (false); });
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PluginEditor::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+}
+
+std::vector<FocusOrder::Stop> PluginEditor::focusStops (bool forKeyboard)
+{
+    // Until accepted, the agreement panel is all there is.
+    if (agreementPanel.isVisible())
+    {
+        if (!forKeyboard)
+            return {{&agreementPanel, &agreementPanel}};
+        return {{&agreementPanel.agreementTextBox, &agreementPanel.agreementTextBox},
+                {&agreementPanel.acceptButton, &agreementPanel.acceptButton}};
+    }
+
+    std::vector<FocusOrder::Stop> stops;
+    for (juce::Component* control : std::initializer_list<juce::Component*>{
+             &memoryButtons[0], &memoryButtons[1], &memoryButtons[2], &resetButton, &bypassButton,
+             attackSlider.get(), effectSlider.get(), releaseSlider.get()})
+        stops.push_back ({control, control});
+
+    auto* litTone =
+        &toneButtons[(size_t) juce::jlimit (0, voicings::count - 1, (int) toneSlider->getValue())];
+    stops.push_back ({&toneStrip, forKeyboard ? static_cast<juce::Component*> (litTone) : &toneStrip});
+    return stops;
+}
+
+void PluginEditor::stepTone (int direction)
+{
+    const auto tone = juce::jlimit (0, voicings::count - 1, (int) toneSlider->getValue() + direction);
+    setToneMode (tone);
+    toneButtons[(size_t) tone].grabKeyboardFocus();
+    showsKeyboardFocus = true;
+    repaint();
+}
+
 void PluginEditor::setToneMode (int index)
 {
-    toneSlider->setValue (index, juce::sendNotificationAsync);
+    setValueAsGesture (*toneSlider, index);
 }
 
 void PluginEditor::selectMemorySlot (int slot)
@@ -230,20 +384,20 @@ void PluginEditor::selectMemorySlot (int slot)
     pluginProcessor.currentMemorySlot = slot;
 
     const auto& recalled = pluginProcessor.memorySlots[(size_t) slot];
-    effectSlider->setValue (recalled.effectValue, juce::sendNotificationAsync);
-    attackSlider->setValue (recalled.attackValue, juce::sendNotificationAsync);
-    releaseSlider->setValue (recalled.releaseValue, juce::sendNotificationAsync);
-    toneSlider->setValue (recalled.eqMode, juce::sendNotificationAsync);
+    setValueAsGesture (*effectSlider, recalled.effectValue);
+    setValueAsGesture (*attackSlider, recalled.attackValue);
+    setValueAsGesture (*releaseSlider, recalled.releaseValue);
+    setValueAsGesture (*toneSlider, recalled.eqMode);
 
     updateMemoryButtons();
 }
 
 void PluginEditor::resetControls()
 {
-    effectSlider->setValue (parameterTable::effect.defaultValue, juce::sendNotificationAsync);
-    attackSlider->setValue (parameterTable::attack.defaultValue, juce::sendNotificationAsync);
-    releaseSlider->setValue (parameterTable::release.defaultValue, juce::sendNotificationAsync);
-    toneSlider->setValue (parameterTable::tone.defaultValue, juce::sendNotificationAsync);
+    setValueAsGesture (*effectSlider, parameterTable::effect.defaultValue);
+    setValueAsGesture (*attackSlider, parameterTable::attack.defaultValue);
+    setValueAsGesture (*releaseSlider, parameterTable::release.defaultValue);
+    setValueAsGesture (*toneSlider, parameterTable::tone.defaultValue);
 }
 
 void PluginEditor::toggleBypass()

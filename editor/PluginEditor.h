@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Buttons.h"
+#include "ControlGroup.h"
+#include "FocusOrder.h"
+#include "Knob.h"
 #include "agreement/EULA.h"
 #include "looks/ButtonLooks.h"
 #include "looks/SliderLooks.h"
@@ -12,7 +16,8 @@
 
 // The plug-in's window: the Effect knob with its Expand/Compress captions, Attack and Release, the tone
 // strip, the memory slots A/B/C, Reset and Bypass, and the agreement panel over everything until it
-// has been accepted.
+// has been accepted. Every control can be reached with Tab and worked from the keyboard, and tells screen
+// readers its name, role, value and state.
 class PluginEditor : public juce::AudioProcessorEditor, public juce::Slider::Listener, public juce::Timer
 {
 public:
@@ -21,8 +26,17 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void paintOverChildren (juce::Graphics& g) override;
     void sliderValueChanged (juce::Slider* slider) override;
     void timerCallback() override;
+
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     void setToneMode (int index);
     void selectMemorySlot (int slot);
@@ -42,16 +56,25 @@ public:
     BypassButtonLookAndFeel bypassButtonLook;
 
     EULA agreementPanel;
-    std::array<juce::TextButton, 3> memoryButtons;
-    juce::TextButton resetButton;
-    juce::TextButton bypassButton;
-    std::array<juce::TextButton, 7> toneButtons;
+    std::array<StateButton, 3> memoryButtons;
+    PressButton resetButton;
+    StateButton bypassButton{StateButton::Kind::onOff};
+    ControlGroup toneStrip{"Tone"};
+    std::array<StateButton, 7> toneButtons;
     juce::Label effectLabel, expandLabel, compressLabel, attackLabel, releaseLabel, toneLabel;
 
-    std::unique_ptr<juce::Slider> effectSlider, attackSlider, releaseSlider, toneSlider;
+    std::unique_ptr<Knob> effectSlider, attackSlider, releaseSlider;
+    std::unique_ptr<juce::Slider> toneSlider;
     std::unique_ptr<SliderAttachment> effectAttachment, attackAttachment, releaseAttachment, toneAttachment;
 
+    // True once the keyboard has moved the focus, until the next mouse click: the outline shows then only.
+    bool showsKeyboardFocus = false;
+
 private:
+    // The stops in Tab order (the lit tone standing for the strip), or in reading order for screen
+    // readers (the strip as a group).
+    std::vector<FocusOrder::Stop> focusStops (bool forKeyboard);
+    void stepTone (int direction);
     void updateToneButtons();
     void updateMemoryButtons();
     void updateEffectSideLabels();

@@ -1,29 +1,16 @@
 #include "BandDynamics.h"
 #include "ParameterTable.h"
+#include "TimeTables.h"
 
 #include <cmath>
 
 namespace
 {
-// Follower time constants by Attack and Release index, from the parameters' minimum up.
-using TimeTable = std::array<double, 9>;
-constexpr TimeTable attackTimesMs{0.1, 0.3, 1.0, 3.0, 10.0, 20.0, 40.0, 60.0, 80.0};
-constexpr TimeTable releaseTimesMs{0.1, 1.0, 10.0, 20.0, 40.0, 60.0, 100.0, 200.0, 400.0};
-
-constexpr int minTimeIndex = (int) parameterTable::attack.minimum;
-constexpr int maxTimeIndex = (int) parameterTable::attack.maximum;
-static_assert (parameterTable::release.minimum == minTimeIndex &&
-               parameterTable::release.maximum == maxTimeIndex);
-static_assert (maxTimeIndex - minTimeIndex + 1 == std::tuple_size_v<TimeTable>);
-
 // Fraction of the way to a new peak that the follower covers per sample: time constant timeMs.
-double followerCoefficient (const TimeTable& timesMs, int index, double sampleRate)
+double followerCoefficient (const timeTables::Table& timesMs, int index, double sampleRate)
 {
-    const auto clamped = juce::jlimit (minTimeIndex, maxTimeIndex, index);
-    const auto timeMs = timesMs[(size_t) (clamped - minTimeIndex)];
-    return 1.0 - std::exp (-1.0 / (timeMs / 1000.0 * sampleRate));
+    return 1.0 - std::exp (-1.0 / (timeTables::timeMs (timesMs, index) / 1000.0 * sampleRate));
 }
-
 } // namespace
 
 void BandDynamics::prepareDynamics (float sampleRate)
@@ -44,7 +31,7 @@ void BandDynamics::prepareDynamics (float sampleRate)
 
 void BandDynamics::setAttack (int index, double sampleRate)
 {
-    const auto coefficient = followerCoefficient (attackTimesMs, index, sampleRate);
+    const auto coefficient = followerCoefficient (timeTables::attackMs, index, sampleRate);
 
     for (auto& channel : envelopes)
         for (auto& envelope : channel)
@@ -53,7 +40,7 @@ void BandDynamics::setAttack (int index, double sampleRate)
 
 void BandDynamics::setRelease (int index, double sampleRate)
 {
-    const auto coefficient = followerCoefficient (releaseTimesMs, index, sampleRate);
+    const auto coefficient = followerCoefficient (timeTables::releaseMs, index, sampleRate);
 
     for (auto& channel : envelopes)
         for (auto& envelope : channel)

@@ -33,7 +33,7 @@ TEST_F (Agreement, WithoutARecordTheEditorOpensAt720By600BehindThePanel)
     editor->setVisible (true); // as the host shows it
     EXPECT_EQ (editor->effectSlider->getPosition(), juce::Point<int> (292, 220));
     EXPECT_EQ (editor->attackSlider->getPosition(), juce::Point<int> (103, 250));
-    EXPECT_EQ (editor->toneButtons[0].getX(), 119);
+    EXPECT_EQ (editor->getLocalPoint (&editor->toneButtons[0], juce::Point<int>()).x, 119);
     for (const auto* control : std::initializer_list<juce::Component*>{
              editor->effectSlider.get(), &editor->bypassButton, &editor->toneButtons[3]})
     {

@@ -44,8 +44,13 @@ TEST_F (Editor, LaysOutEveryControlAt550By328)
         EXPECT_EQ (component->getBounds(), bounds)
             << component->getName() << " " << component->getBounds().toString();
 
+    // The tones lie in the strip that groups them; in the editor they sit where the layout puts them.
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ (editor->toneButtons[(size_t) i].getBounds(), Bounds (34 + 69 * i, 274, 67, 18)) << i;
+    {
+        const auto& button = editor->toneButtons[(size_t) i];
+        EXPECT_EQ (editor->getLocalArea (&button, button.getLocalBounds()), Bounds (34 + 69 * i, 274, 67, 18))
+            << i;
+    }
 
     EXPECT_FALSE (editor->toneSlider->isVisible());
     EXPECT_FALSE (editor->agreementPanel.isVisible());

@@ -36,7 +36,7 @@ inline void click (juce::Button& button)
 }
 
 // Indices of the buttons that are lit.
-template <size_t n> std::vector<int> lit (const std::array<juce::TextButton, n>& buttons)
+template <typename ButtonType, size_t n> std::vector<int> lit (const std::array<ButtonType, n>& buttons)
 {
     std::vector<int> on;
     for (size_t i = 0; i < n; ++i)
