@@ -22,6 +22,16 @@ juce::String agreementText()
            productName +
            resourceText (BinaryData::Agreement_Closing_txt, BinaryData::Agreement_Closing_txtSize);
 }
+// Scroll bars inside a component: there for the mouse; a screen reader reads the text itself.
+void hideScrollBarsFromScreenReaders (juce::Component& component)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (auto* scrollBar = dynamic_cast<juce::ScrollBar*> (child))
+            scrollBar->setAccessible (false);
+        hideScrollBarsFromScreenReaders (*child);
+    }
+}
 } // namespace
 
 EULA::EULA()
@@ -49,6 +59,7 @@ EULA::EULA()
     agreementTextBox.setFont (getRegularFont().withHeight (16.0f));
     agreementTextBox.setText (text, false);
     agreementTextBox.setTitle ("Agreement text");
+    hideScrollBarsFromScreenReaders (agreementTextBox);
 
     setTitle ("End user license agreement");
     setFocusContainerType (FocusContainerType::focusContainer);
