@@ -61,7 +61,7 @@ EULA::EULA()
     agreementTextBox.setTitle ("Agreement text");
     hideScrollBarsFromScreenReaders (agreementTextBox);
 
-    setTitle ("End user license agreement");
+    setTitle ("End user licence agreement");
     setFocusContainerType (FocusContainerType::focusContainer);
 }
 

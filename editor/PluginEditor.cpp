@@ -229,12 +229,12 @@ void PluginEditor::paint (juce::Graphics& g)
 
 void PluginEditor::paintOverChildren (juce::Graphics& g)
 {
-    auto* focused = getCurrentlyFocusedComponent();
-    if (!showsKeyboardFocus || focused == nullptr || !isParentOf (focused) || !focused->isShowing())
+    if (outlinedControl == nullptr)
         return;
 
     // A tone stands for the whole strip, which is one stop and already shows the lit tone.
-    const auto* outlined = toneStrip.isParentOf (focused) ? &toneStrip : focused;
+    const auto* outlined =
+        toneStrip.isParentOf (outlinedControl) ? &toneStrip : outlinedControl.getComponent();
     const auto area = getLocalArea (outlined, outlined->getLocalBounds()).toFloat().expanded (2.0f);
     g.setColour (colour (accentColour));
     g.drawRoundedRectangle (area, 4.0f, 2.0f);
@@ -277,6 +277,7 @@ void PluginEditor::sliderValueChanged (juce::Slider* slider)
 void PluginEditor::timerCallback()
 {
     updateEffectSideLabels();
+    updateFocusOutline();
 
     // A project restored while the window is open may have moved the active slot.
     if (!memoryButtons[(size_t) pluginProcessor.currentMemorySlot].getToggleState())
@@ -285,16 +286,28 @@ void PluginEditor::timerCallback()
 
 bool PluginEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (!toneStrip.isParentOf (getCurrentlyFocusedComponent()) || key.getModifiers().isAnyModifierKeyDown())
+    auto* focused = getCurrentlyFocusedComponent();
+    const auto modifiers = key.getModifiers();
+    if (!isParentOf (focused) || modifiers.isCommandDown() || modifiers.isAltDown() || modifiers.isCtrlDown())
         return false;
 
-    for (const auto& [keyCode, direction] :
-         {std::pair{juce::KeyPress::leftKey, -1}, {juce::KeyPress::rightKey, 1}})
+    if (key.isKeyCode (juce::KeyPress::tabKey))
     {
-        if (key.isKeyCode (keyCode))
+        showKeyboardFocus (true);
+        focused->moveKeyboardFocusToSibling (!modifiers.isShiftDown());
+        return true;
+    }
+
+    if (toneStrip.isParentOf (focused) && !modifiers.isShiftDown())
+    {
+        for (const auto& [keyCode, direction] :
+             {std::pair{juce::KeyPress::leftKey, -1}, {juce::KeyPress::rightKey, 1}})
         {
-            stepTone (direction);
-            return true;
+            if (key.isKeyCode (keyCode))
+            {
+                stepTone (direction);
+                return true;
+            }
         }
     }
     return false;
@@ -306,19 +319,26 @@ void PluginEditor::focusGained (FocusChangeType)
         first->grabKeyboardFocus();
 }
 
-void PluginEditor::focusOfChildComponentChanged (FocusChangeType cause)
-{
-    if (cause == focusChangedByTabKey)
-        showsKeyboardFocus = true;
-    else if (cause == focusChangedByMouseClick)
-        showsKeyboardFocus = false;
-    repaint();
-}
-
 void PluginEditor::mouseDown (const juce::MouseEvent&)
 {
-    if (std::exchange (showsKeyboardFocus, false))
+    showKeyboardFocus (false);
+}
+
+void PluginEditor::showKeyboardFocus (bool shown)
+{
+    showsKeyboardFocus = shown;
+    updateFocusOutline();
+}
+
+void PluginEditor::updateFocusOutline()
+{
+    auto* focused = getCurrentlyFocusedComponent();
+    auto* control = showsKeyboardFocus && isParentOf (focused) && focused->isShowing() ? focused : nullptr;
+    if (control != outlinedControl)
+    {
+        outlinedControl = control;
         repaint();
+    }
 }
 
 std::unique_ptr<juce::ComponentTraverser> PluginEditor::createKeyboardFocusTraverser()
@@ -364,8 +384,7 @@ void PluginEditor::stepTone (int direction)
     const auto tone = juce::jlimit (0, voicings::count - 1, (int) toneSlider->getValue() + direction);
     setToneMode (tone);
     toneButtons[(size_t) tone].grabKeyboardFocus();
-    showsKeyboardFocus = true;
-    repaint();
+    showKeyboardFocus (true);
 }
 
 void PluginEditor::setToneMode (int index)

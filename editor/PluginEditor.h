@@ -32,7 +32,6 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override;
     void focusGained (FocusChangeType cause) override;
-    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void mouseDown (const juce::MouseEvent& event) override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
@@ -69,12 +68,16 @@ public:
 
     // True once the keyboard has moved the focus, until the next mouse click: the outline shows then only.
     bool showsKeyboardFocus = false;
+    juce::Component::SafePointer<juce::Component> outlinedControl;
 
 private:
     // The stops in Tab order (the lit tone standing for the strip), or in reading order for screen
     // readers (the strip as a group).
     std::vector<FocusOrder::Stop> focusStops (bool forKeyboard);
     void stepTone (int direction);
+    void showKeyboardFocus (bool shown);
+    // Repaints when the control that should carry the focus outline is no longer the one that does.
+    void updateFocusOutline();
     void updateToneButtons();
     void updateMemoryButtons();
     void updateEffectSideLabels();

@@ -406,7 +406,7 @@ TEST_F (Accessible, TheAgreementPanelIsReadAndAcceptedWithoutAMouse)
 
     const std::vector<std::string> panel{
         "group \"Corvalis\"",
-        "  group \"End user license agreement\"",
+        "  group \"End user licence agreement\"",
         "    text \"Agreement text\"",
         "    button \"I Accept\"",
     };

@@ -11,6 +11,20 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
+
+::testing::AssertionResult runXdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess xdotool;
+    juce::StringArray command{"xdotool"};
+    command.addArray (arguments);
+    if (!xdotool.start (command))
+        return ::testing::AssertionFailure() << "xdotool could not be run: install it";
+
+    const auto output = xdotool.readAllProcessOutput();
+    if (xdotool.getExitCode() != 0)
+        return ::testing::AssertionFailure() << "xdotool failed: " << output;
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 ::testing::AssertionResult showsColour (const juce::Image& shot, juce::Point<int> at, juce::Colour expected)
@@ -54,15 +68,15 @@ juce::File saveArtefact (const juce::Image& shot, const juce::String& name)
 
 ::testing::AssertionResult clickAt (juce::Point<int> screenPoint)
 {
-    juce::ChildProcess xdotool;
-    if (!xdotool.start ({"xdotool", "mousemove", juce::String (screenPoint.x), juce::String (screenPoint.y),
-                         "click", "1"}))
-        return ::testing::AssertionFailure() << "xdotool could not be run: install it";
+    return runXdotool (
+        {"mousemove", juce::String (screenPoint.x), juce::String (screenPoint.y), "click", "1"});
+}
 
-    const auto output = xdotool.readAllProcessOutput();
-    if (xdotool.getExitCode() != 0)
-        return ::testing::AssertionFailure() << "xdotool failed: " << output;
-    return ::testing::AssertionSuccess();
+::testing::AssertionResult typeKeys (const juce::StringArray& keys)
+{
+    juce::StringArray arguments{"key", "--delay", "20"};
+    arguments.addArray (keys);
+    return runXdotool (arguments);
 }
 
 HostedEditor::HostedEditor (const juce::File& bundle, juce::Point<int> topLeft, float contentScale)

@@ -58,6 +58,20 @@ const juce::Rectangle<int> toneCaption{173, 249, 200, 14};
 // The agreement panel at 720 x 600: its text box, and the "I Accept" button at the bottom centre.
 const juce::Rectangle<int> agreementTextBox{10, 10, 700, 548};
 const juce::Rectangle<int> acceptButton{318, 568, 85, 22};
+const juce::Point<int> panelBackground{4, 300};
+
+// The knobs, and the tone strip with its accent band.
+const juce::Rectangle<int> attackKnob{103, 114, 55, 70};
+const juce::Rectangle<int> effectKnob{207, 84, 131, 138};
+const juce::Rectangle<int> releaseKnob{385, 114, 55, 70};
+const juce::Rectangle<int> resetButton{394, 7, 70, 18};
+const juce::Rectangle<int> toneStrip{32, 272, 485, 22};
+
+// Where the keyboard's focus outline, 2 pixels out from a control, crosses the middle of its left side.
+inline juce::Point<int> focusOutlineLeftOf (juce::Rectangle<int> control)
+{
+    return {control.getX() - 2, control.getCentreY()};
+}
 } // namespace layout
 
 // Runs the message loop (which also carries an in-process plug-in's drawing, timers and messages) until
@@ -90,6 +104,10 @@ juce::File saveArtefact (const juce::Image& shot, const juce::String& name);
 
 // A left click at a point of the screen, with the real mouse pointer (xdotool).
 ::testing::AssertionResult clickAt (juce::Point<int> screenPoint);
+
+// Keys typed on the real keyboard into the window that has the input focus (xdotool's key names: "Tab",
+// "shift+Tab", "space", "Prior" for Page Up...).
+::testing::AssertionResult typeKeys (const juce::StringArray& keys);
 
 // The built plug-in's editor in a top-level window of this process, as a DAW on Linux shows it: no title
 // bar, and under Xvfb no window manager to move it, so the window's pixels are the editor's. A content scale

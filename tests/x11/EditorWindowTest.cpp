@@ -1,5 +1,6 @@
 // The built VST3's editor in a real window on an X server, as a DAW shows it: drawn where its layout puts
-// things, and a mouse click on a tone button reaching the host as a change of Tone.
+// things, and a mouse click on a tone button reaching the host as a change of Tone. Used with the mouse
+// alone, the window draws no focus outline: clicks that change nothing change no pixel.
 #include <gtest/gtest.h>
 
 #include "EditorOnScreen.h"
@@ -63,6 +64,21 @@ TEST (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
     EXPECT_TRUE (relit) << "see " << after.getFullPathName();
     EXPECT_TRUE (showsColour (shot, segmentFill (sharp), accent));
     EXPECT_TRUE (showsColour (shot, segmentFill (natural), background));
+    EXPECT_TRUE (showsColour (shot, focusOutlineLeftOf (toneStrip), background)) << "a focus outline";
+
+    // A click on the empty background puts the focus on the first control, and one on the lit tone presses
+    // it again; neither changes a pixel.
+    const auto afterClick = shot;
+    ASSERT_TRUE (clickAt (area.getPosition() + emptySpot));
+    ASSERT_TRUE (clickAt (area.getPosition() + toneButton (sharp).getCentre()));
+    hosting::runMessageLoop (300);
+    shot = xsession::captureScreen (area);
+    auto differing = 0;
+    for (int y = 0; y < afterClick.getHeight(); ++y)
+        for (int x = 0; x < afterClick.getWidth(); ++x)
+            differing += afterClick.getPixelAt (x, y) != shot.getPixelAt (x, y) ? 1 : 0;
+    const auto clickedAgain = saveArtefact (shot, "editor-window-clicked-again.png");
+    EXPECT_EQ (differing, 0) << "the clicks changed pixels; see " << clickedAgain.getFullPathName();
 }
 
 // Before the agreement has been accepted the window is the agreement panel: its size, and the text box's
