@@ -66,11 +66,11 @@ TEST (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
     EXPECT_TRUE (showsColour (shot, segmentFill (natural), background));
     EXPECT_TRUE (showsColour (shot, focusOutlineLeftOf (toneStrip), background)) << "a focus outline";
 
-    // A click on the empty background puts the focus on the first control, and one on the lit tone presses
-    // it again; neither changes a pixel.
+    // A click on the lit slot "A" stores and recalls it, and one on the empty background (which takes the
+    // pointer off the button) puts the focus on the first control; neither changes a pixel.
     const auto afterClick = shot;
+    ASSERT_TRUE (clickAt (area.getPosition() + memoryButton (0).getCentre()));
     ASSERT_TRUE (clickAt (area.getPosition() + emptySpot));
-    ASSERT_TRUE (clickAt (area.getPosition() + toneButton (sharp).getCentre()));
     hosting::runMessageLoop (300);
     shot = xsession::captureScreen (area);
     auto differing = 0;
