@@ -21,7 +21,7 @@ public:
                                 buttonToWrap.kind == StateButton::Kind::option
                                     ? juce::AccessibilityRole::radioButton
                                     : juce::AccessibilityRole::toggleButton,
-                                pressActions (buttonToWrap)),
+                                pressActions (buttonToWrap), {std::make_unique<LitValue> (buttonToWrap)}),
           button (buttonToWrap)
     {
     }
@@ -39,6 +39,24 @@ public:
     }
 
 private:
+    // "On" or "Off", as the framework's own toggle buttons read: a change of it is what raises the
+    // value-changed event, so a screen reader on the button hears when the host or a recall relights it.
+    class LitValue : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit LitValue (StateButton& buttonToRead) : button (buttonToRead) {}
+
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override
+        {
+            return button.getToggleState() ? "On" : "Off";
+        }
+        void setValueAsString (const juce::String&) override {}
+
+    private:
+        StateButton& button;
+    };
+
     // A screen reader's toggle is a press too: the click action decides what becomes lit.
     static juce::AccessibilityActions pressActions (StateButton& button)
     {

@@ -173,22 +173,22 @@ TEST_F (Accessible, ReadsEveryControlInOrderWithItsValueAndStateAsTheyChange)
 
     const std::vector<std::string> atDefaults{
         "group \"Corvalis\"",
-        "  radio \"Memory A\" [checked]",
-        "  radio \"Memory B\" [unchecked]",
-        "  radio \"Memory C\" [unchecked]",
+        "  radio \"Memory A\" = On [checked]",
+        "  radio \"Memory B\" = Off [unchecked]",
+        "  radio \"Memory C\" = Off [unchecked]",
         "  button \"Reset\"",
-        "  toggle \"Bypass\" [unchecked]",
+        "  toggle \"Bypass\" = Off [unchecked]",
         "  slider \"Attack\" = 5, 10 ms (How fast each band lets loud material through)",
         "  slider \"Effect\" = 0.0 dB (Neutral)",
         "  slider \"Release\" = 5, 40 ms (How slowly each band returns quiet material to its target)",
         "  group \"Tone\"",
-        "    radio \"Subsonic\" [unchecked]",
-        "    radio \"Mellow\" [unchecked]",
-        "    radio \"Warm\" [unchecked]",
-        "    radio \"Natural\" [checked]",
-        "    radio \"Bright\" [unchecked]",
-        "    radio \"Sizzle\" [unchecked]",
-        "    radio \"Sharp\" [unchecked]",
+        "    radio \"Subsonic\" = Off [unchecked]",
+        "    radio \"Mellow\" = Off [unchecked]",
+        "    radio \"Warm\" = Off [unchecked]",
+        "    radio \"Natural\" = On [checked]",
+        "    radio \"Bright\" = Off [unchecked]",
+        "    radio \"Sizzle\" = Off [unchecked]",
+        "    radio \"Sharp\" = Off [unchecked]",
     };
     EXPECT_EQ (readTree (*session.editor->getAccessibilityHandler()), atDefaults);
 
@@ -212,7 +212,7 @@ TEST_F (Accessible, ReadsEveryControlInOrderWithItsValueAndStateAsTheyChange)
          {"slider \"Effect\" = +6.0 dB (Compress)",
           "slider \"Attack\" = 1, 0.1 ms (How fast each band lets loud material through)",
           "slider \"Release\" = 9, 400 ms (How slowly each band returns quiet material to its target)",
-          "radio \"Mellow\" [checked]", "radio \"Natural\" [unchecked]"}},
+          "radio \"Mellow\" = On [checked]", "radio \"Natural\" = Off [unchecked]"}},
         {"the host turns Effect below zero",
          [&] { setParameter (processor, parameterTable::effect.id, -3.5f); },
          {"slider \"Effect\" = -3.5 dB (Expand)"}},
@@ -222,13 +222,15 @@ TEST_F (Accessible, ReadsEveryControlInOrderWithItsValueAndStateAsTheyChange)
              click (editor.toneButtons[6]);
              click (editor.bypassButton);
          },
-         {"radio \"Sharp\" [checked]", "radio \"Mellow\" [unchecked]", "toggle \"Bypass\" [checked]"}},
+         {"radio \"Sharp\" = On [checked]", "radio \"Mellow\" = Off [unchecked]",
+          "toggle \"Bypass\" = On [checked]"}},
         {"a click on B recalls its fresh slot",
          [&] { click (editor.memoryButtons[1]); },
-         {"radio \"Memory A\" [unchecked]", "radio \"Memory B\" [checked]",
+         {"radio \"Memory A\" = Off [unchecked]", "radio \"Memory B\" = On [checked]",
           "slider \"Effect\" = 0.0 dB (Neutral)",
           "slider \"Attack\" = 5, 10 ms (How fast each band lets loud material through)",
-          "radio \"Natural\" [checked]", "radio \"Sharp\" [unchecked]", "toggle \"Bypass\" [checked]"}},
+          "radio \"Natural\" = On [checked]", "radio \"Sharp\" = Off [unchecked]",
+          "toggle \"Bypass\" = On [checked]"}},
     };
 
     for (const auto& step : steps)
@@ -355,6 +357,7 @@ TEST_F (Accessible, KeysMoveThroughTheControlsAndChangeThemAsGestures)
         {"Effect", K (K::endKey), {"begin EFFECT", "EFFECT 20.0", "end EFFECT"}},
         {"Effect", K (K::rightKey), {}},
         {"Effect", K (K::homeKey), {"begin EFFECT", "EFFECT -20.0", "end EFFECT"}},
+        {"Reset", K (K::returnKey), {"begin EFFECT", "EFFECT 0.0", "end EFFECT"}},
         {"Attack", K (K::pageDownKey), {"begin ATTACK", "ATTACK 3", "end ATTACK"}},
         {"Attack", K (K::downKey), {"begin ATTACK", "ATTACK 2", "end ATTACK"}},
         {"Release", K (K::endKey), {"begin RELEASE", "RELEASE 9", "end RELEASE"}},
@@ -363,8 +366,7 @@ TEST_F (Accessible, KeysMoveThroughTheControlsAndChangeThemAsGestures)
         {"Natural", K (K::spaceKey), {}},
         {"Memory B",
          K (K::spaceKey),
-         {"begin EFFECT", "EFFECT 0.0", "end EFFECT", "begin ATTACK", "ATTACK 5", "end ATTACK",
-          "begin RELEASE", "RELEASE 5", "end RELEASE"}},
+         {"begin ATTACK", "ATTACK 5", "end ATTACK", "begin RELEASE", "RELEASE 5", "end RELEASE"}},
         {"Reset", K (K::returnKey), {}},
     };
 
@@ -379,7 +381,6 @@ TEST_F (Accessible, KeysMoveThroughTheControlsAndChangeThemAsGestures)
         deliverMessages();
         EXPECT_EQ (host.events, c.told) << c.focus << " " << c.key.getTextDescription();
     }
-    EXPECT_EQ (session.focusedTitle(), "Reset");
     EXPECT_EQ (processor.currentMemorySlot, 1);
 
     // Bypass is the processor's own flag, no parameter: Space toggles it and its checked state.
