@@ -328,8 +328,9 @@ TEST_F (Accessible, KeysMoveThroughTheControlsAndChangeThemAsGestures)
     Session session (processor);
     auto& window = session.window;
 
-    // Focus given to the window lands on the first control, and Tab then goes round in reading order,
-    // the strip being one stop at its lit tone.
+    // The editor takes no focus by itself, so the host's keys keep working; focus given to the window lands
+    // on the first control, and Tab then goes round in reading order, the strip one stop at its lit tone.
+    EXPECT_EQ (session.focusedTitle(), "(nothing in the editor)");
     window.grabKeyboardFocus();
     std::vector<juce::String> order{session.focusedTitle()};
     for (int i = 0; i < 9; ++i)
