@@ -194,8 +194,9 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
         agreementPanel.setVisible (true);
     }
 
-    // Tab stays among the editor's own stops, and focus given to the window passes to its first stop.
-    setTitle (productName);
+    // Tab stays among the editor's own stops, and focus given to the window passes to its first stop. The
+    // editor's group has no name of its own: the window around it is named after the plug-in, and a screen
+    // reader need not say it twice.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);

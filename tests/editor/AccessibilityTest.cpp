@@ -172,7 +172,7 @@ TEST_F (Accessible, ReadsEveryControlInOrderWithItsValueAndStateAsTheyChange)
     EXPECT_EQ (root.getChildren()[0], session.editor->getAccessibilityHandler());
 
     const std::vector<std::string> atDefaults{
-        "group \"Corvalis\"",
+        "group \"\"",
         "  radio \"Memory A\" = On [checked]",
         "  radio \"Memory B\" = Off [unchecked]",
         "  radio \"Memory C\" = Off [unchecked]",
@@ -407,7 +407,7 @@ TEST_F (Accessible, TheAgreementPanelIsReadAndAcceptedWithoutAMouse)
     ASSERT_EQ (window.getWidth(), 720);
 
     const std::vector<std::string> panel{
-        "group \"Corvalis\"",
+        "group \"\"",
         "  group \"End user licence agreement\"",
         "    text \"Agreement text\"",
         "    button \"I Accept\"",

@@ -3,6 +3,7 @@
 #include "../../support/AudioFiles.h"
 #include "../../support/Tone.h"
 #include "CrossHost.h"
+#include "UiaClient.h"
 
 #include <cstdio>
 #include <thread>
@@ -23,8 +24,10 @@ juce::var boundsOf (juce::Rectangle<int> area)
 class EditorSession
 {
 public:
-    EditorSession (std::unique_ptr<juce::AudioPluginInstance> pluginToShow, juce::Point<int> topLeft)
-        : plugin (std::move (pluginToShow))
+    EditorSession (std::unique_ptr<juce::AudioPluginInstance> pluginToShow, juce::Point<int> topLeft,
+                   const juce::String& pluginModuleName, bool automationReady)
+        : plugin (std::move (pluginToShow)), moduleName (pluginModuleName),
+          automationAllowed (automationReady)
     {
         window.reset (plugin->createEditorIfNeeded());
         if (window == nullptr)
@@ -73,6 +76,14 @@ public:
             printLine (set (words[1].unquoted(), words[2].getFloatValue()));
         else if (request == "process")
             printLine (process());
+        else if (request == "uia" && words.size() == 1)
+            printLine (automation ([] (HWND w) { return uiaclient::readTree (w); }));
+        else if (request == "uia-invoke" && words.size() == 2)
+            printLine (automation ([&] (HWND w) { return uiaclient::invoke (w, words[1].unquoted()); }));
+        else if (request == "uia-set" && words.size() == 3)
+            printLine (automation (
+                [&] (HWND w)
+                { return uiaclient::setRangeValue (w, words[1].unquoted(), words[2].getDoubleValue()); }));
         else
             printLine (failure ("unknown request: " + line));
 
@@ -85,6 +96,22 @@ private:
         auto report = juce::var (new juce::DynamicObject());
         report.getDynamicObject()->setProperty ("error", error);
         return report;
+    }
+
+    // Runs a client request on the plug-in's own window inside the host's, the one its UI Automation
+    // provider answers for.
+    template <typename ClientRequest> juce::var automation (ClientRequest&& clientRequest) const
+    {
+        if (!automationAllowed)
+            return failure ("UI Automation requests need a session started with --mta");
+
+        auto* peer = window->getPeer();
+        auto* pluginWindow = peer != nullptr
+                                 ? uiaclient::findPluginWindow ((HWND) peer->getNativeHandle(), moduleName)
+                                 : nullptr;
+        if (pluginWindow == nullptr)
+            return failure ("the plug-in has no window of its own inside the host's");
+        return clientRequest (pluginWindow);
     }
 
     juce::var set (const juce::String& name, float plainValue)
@@ -109,11 +136,13 @@ private:
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::String moduleName;
+    bool automationAllowed;
     std::unique_ptr<juce::AudioProcessorEditor> window;
 };
 } // namespace
 
-int runEditorSession (const juce::File& bundle, juce::Point<int> topLeft)
+int runEditorSession (const juce::File& bundle, juce::Point<int> topLeft, bool inMultithreadedApartment)
 {
     auto loaded = hosting::loadVst3 (bundle, crosshost::sampleRate, crosshost::blockSize);
     if (loaded.instance == nullptr)
@@ -127,7 +156,8 @@ int runEditorSession (const juce::File& bundle, juce::Point<int> topLeft)
         return 1;
     }
 
-    EditorSession session (std::move (loaded.instance), topLeft);
+    EditorSession session (std::move (loaded.instance), topLeft, bundle.getFileName(),
+                           inMultithreadedApartment);
     if (!session.isShowing())
     {
         std::fprintf (stderr, "corvalis-wine-probe: the plug-in has no editor\n");

@@ -5,7 +5,7 @@
 //   corvalis-wine-probe factory BUNDLE
 //   corvalis-wine-probe render BUNDLE INPUT.wav OUTPUT.wav [--state-in FILE] [--state-out FILE]
 //                                                          [--set NAME=VALUE]...
-//   corvalis-wine-probe editor BUNDLE LEFT TOP     (an interactive session: see EditorSession.h)
+//   corvalis-wine-probe editor BUNDLE LEFT TOP [--mta]   (an interactive session: see EditorSession.h)
 #include "CrossHost.h"
 #include "EditorSession.h"
 
@@ -298,13 +298,18 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // Before JUCE starts, whose own OleInitialize then leaves the thread where it is.
+    const auto inMultithreadedApartment = args[0] == "editor" && args.contains ("--mta") &&
+                                          SUCCEEDED (CoInitializeEx (nullptr, COINIT_MULTITHREADED));
+
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto command = args[0];
     const juce::File bundle (args[1]);
     args.removeRange (0, 2);
 
     if (command == "editor")
-        return runEditorSession (bundle, {args[0].getIntValue(), args[1].getIntValue()});
+        return runEditorSession (bundle, {args[0].getIntValue(), args[1].getIntValue()},
+                                 inMultithreadedApartment);
 
     juce::String error;
     juce::var report;
