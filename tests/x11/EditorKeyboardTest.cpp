@@ -6,11 +6,12 @@
 
 #include "EditorOnScreen.h"
 #include "XSession.h"
-#include "support/PrivateHome.h"
 #include "support/Tone.h"
 
 using namespace onscreen;
 using namespace onscreen::layout;
+
+using EditorKeyboard = OnScreenTest;
 
 namespace
 {
@@ -72,13 +73,8 @@ public:
 };
 } // namespace
 
-TEST (EditorKeyboard, AcceptsTheAgreementAndWorksEveryControlWithKeysAlone)
+TEST_F (EditorKeyboard, AcceptsTheAgreementAndWorksEveryControlWithKeysAlone)
 {
-    if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
-        GTEST_SKIP() << "no X server: install xvfb (" << problem << ")";
-
-    xsession::installErrorHandlers();
-    const PrivateHome home;
 
     const HostedEditor editor (juce::File (CORVALIS_BUILT_VST3), {40, 40});
     ASSERT_NE (editor.plugin(), nullptr) << editor.error();

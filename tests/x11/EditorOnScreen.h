@@ -3,6 +3,8 @@
 // Looking at the plug-in's editor on an X server and clicking it as a user does: shared by the Linux
 // window test and the Windows editor under Wine, which both show on the tests' X server.
 #include "PluginHost.h"
+#include "XSession.h"
+#include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,21 @@ juce::File saveArtefact (const juce::Image& shot, const juce::String& name);
 // Keys typed on the real keyboard into the window that has the input focus (xdotool's key names: "Tab",
 // "shift+Tab", "space", "Prior" for Page Up...).
 ::testing::AssertionResult typeKeys (const juce::StringArray& keys);
+
+// The window tests' fixture: a display to draw on (the test is skipped without one), X errors reported rather
+// than fatal, and a home of the test's own for the agreement record.
+class OnScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
+            GTEST_SKIP() << "no X server: install xvfb (" << problem << ")";
+        xsession::installErrorHandlers();
+    }
+
+    const PrivateHome home;
+};
 
 // The built plug-in's editor in a top-level window of this process, as a DAW on Linux shows it: no title
 // bar, and under Xvfb no window manager to move it, so the window's pixels are the editor's. A content scale

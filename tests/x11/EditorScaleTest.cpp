@@ -4,10 +4,11 @@
 
 #include "EditorOnScreen.h"
 #include "XSession.h"
-#include "support/PrivateHome.h"
 
 using namespace onscreen;
 using namespace onscreen::layout;
+
+using EditorWindow = OnScreenTest;
 
 namespace
 {
@@ -59,13 +60,8 @@ struct Crossing
 const Crossing crossings[] = {{"Effect arc", 143, {207, 229}}, {"Bypass outline", 16, {464, 478}}};
 } // namespace
 
-TEST (EditorWindow, DrawsSharplyAtContentScaleTwo)
+TEST_F (EditorWindow, DrawsSharplyAtContentScaleTwo)
 {
-    if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
-        GTEST_SKIP() << "no X server: install xvfb (" << problem << ")";
-
-    xsession::installErrorHandlers();
-    const PrivateHome home;
     home.acceptAgreement();
 
     juce::Image normal, doubled;

@@ -5,18 +5,14 @@
 
 #include "EditorOnScreen.h"
 #include "XSession.h"
-#include "support/PrivateHome.h"
 
 using namespace onscreen;
 using namespace onscreen::layout;
 
-TEST (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
-{
-    if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
-        GTEST_SKIP() << "no X server: install xvfb (" << problem << ")";
+using EditorWindow = OnScreenTest;
 
-    xsession::installErrorHandlers();
-    const PrivateHome home;
+TEST_F (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
+{
     home.acceptAgreement();
 
     const HostedEditor editor (juce::File (CORVALIS_BUILT_VST3), {40, 40});
@@ -83,13 +79,8 @@ TEST (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
 
 // Before the agreement has been accepted the window is the agreement panel: its size, and the text box's
 // field colour inside it.
-TEST (EditorWindow, ShowsTheAgreementPanelUntilItIsAccepted)
+TEST_F (EditorWindow, ShowsTheAgreementPanelUntilItIsAccepted)
 {
-    if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
-        GTEST_SKIP() << "no X server: install xvfb (" << problem << ")";
-
-    xsession::installErrorHandlers();
-    const PrivateHome home;
 
     const HostedEditor editor (juce::File (CORVALIS_BUILT_VST3), {40, 40});
     ASSERT_NE (editor.plugin(), nullptr) << editor.error();
