@@ -22,6 +22,7 @@ juce::String agreementText()
            productName +
            resourceText (BinaryData::Agreement_Closing_txt, BinaryData::Agreement_Closing_txtSize);
 }
+
 // Scroll bars inside a component: there for the mouse; a screen reader reads the text itself.
 void hideScrollBarsFromScreenReaders (juce::Component& component)
 {
