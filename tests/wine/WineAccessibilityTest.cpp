@@ -234,6 +234,31 @@ protected:
     juce::String skipWhole;
     juce::StringArray skippedSteps, lackingCalls;
 };
+
+// The editor opened at its working size, the agreement accepted before, and its tree as first read; the
+// test is skipped when the system reads nothing of it at all.
+class WineEditorAccepted : public WineEditorAccessibility
+{
+protected:
+    void SetUp() override
+    {
+        WineEditorAccessibility::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        windowsAgreementRecord().create();
+        windows = std::make_unique<WindowsEditor> (juce::Point<int>{40, 40}, juce::StringArray{"--mta"});
+        ASSERT_TRUE (windows->isOpen()) << "the probe did not open the editor";
+        ASSERT_EQ (boundsIn (windows->openingState()).withZeroOrigin(), juce::Rectangle<int> (550, 328));
+
+        tree = readFirst (*windows);
+        if (skipWhole.isNotEmpty())
+            GTEST_SKIP() << skipWhole;
+    }
+
+    std::unique_ptr<WindowsEditor> windows;
+    Reading tree{juce::var()};
+};
 } // namespace
 
 TEST_F (WineEditorAccessibility, ReadsTheAgreementPanelAndAcceptsItThroughInvoke)
@@ -309,16 +334,8 @@ TEST_F (WineEditorAccessibility, ReadsTheAgreementPanelAndAcceptsItThroughInvoke
         EXPECT_EQ (after.find (gone), -1) << gone << " is still in the tree";
 }
 
-TEST_F (WineEditorAccessibility, ReadsEveryControlInOrderWithItsRoleValueAndState)
+TEST_F (WineEditorAccepted, ReadsEveryControlInOrderWithItsRoleValueAndState)
 {
-    windowsAgreementRecord().create();
-    WindowsEditor windows ({40, 40}, {"--mta"});
-    ASSERT_TRUE (windows.isOpen()) << "the probe did not open the editor";
-    ASSERT_EQ (boundsIn (windows.openingState()).withZeroOrigin(), juce::Rectangle<int> (550, 328));
-
-    const auto tree = readFirst (windows);
-    if (skipWhole.isNotEmpty())
-        GTEST_SKIP() << skipWhole;
     ASSERT_FALSE (tree.elements.isEmpty()) << "no element, and the system reported no call it lacks";
 
     EXPECT_EQ (tree[0]["name"].toString(), "Corvalis");
@@ -375,16 +392,8 @@ TEST_F (WineEditorAccessibility, ReadsEveryControlInOrderWithItsRoleValueAndStat
     expectPattern (tree, tree.find ("Reset"), "Invoke");
 }
 
-TEST_F (WineEditorAccessibility, SetsEffectThroughRangeValueAndPicksAToneThroughInvoke)
+TEST_F (WineEditorAccepted, SetsEffectThroughRangeValueAndPicksAToneThroughInvoke)
 {
-    windowsAgreementRecord().create();
-    WindowsEditor windows ({40, 40}, {"--mta"});
-    ASSERT_TRUE (windows.isOpen()) << "the probe did not open the editor";
-    ASSERT_EQ (boundsIn (windows.openingState()).withZeroOrigin(), juce::Rectangle<int> (550, 328));
-
-    const auto tree = readFirst (windows);
-    if (skipWhole.isNotEmpty())
-        GTEST_SKIP() << skipWhole;
     ASSERT_GE (tree.find ("Effect"), 0) << "no Effect element";
 
     // Each value set as a screen reader sets it; where the system cannot, from the host, so that what the
@@ -393,23 +402,23 @@ TEST_F (WineEditorAccessibility, SetsEffectThroughRangeValueAndPicksAToneThrough
          {std::tuple{"6", "6.0", "+6.0 dB", "Compress"}, {"-3.5", "-3.5", "-3.5 dB", "Expand"}})
     {
         const auto request = juce::String ("uia-set Effect ") + value;
-        if (work (windows, request,
+        if (work (*windows, request,
                   "setting Effect to " + juce::String (value) + " through its RangeValue pattern"))
         {
             const auto state =
-                windows.stateWhen ([hostText = hostText] (const juce::var& s)
-                                   { return s["parameters"]["Effect"].toString() == hostText; });
+                windows->stateWhen ([hostText = hostText] (const juce::var& s)
+                                    { return s["parameters"]["Effect"].toString() == hostText; });
             EXPECT_EQ (state["parameters"]["Effect"].toString(), hostText)
                 << "the host did not see the change";
         }
         else
         {
             std::printf ("setting Effect to %s from the host instead\n", value);
-            EXPECT_EQ (windows.ask (juce::String ("set Effect ") + value)["parameters"]["Effect"].toString(),
+            EXPECT_EQ (windows->ask (juce::String ("set Effect ") + value)["parameters"]["Effect"].toString(),
                        hostText);
         }
 
-        const auto now = readWhen (windows, "Effect",
+        const auto now = readWhen (*windows, "Effect",
                                    [meaning = meaning] (const juce::var& effect)
                                    { return effect["fullDescription"].toString() == meaning; });
         const auto effect = now.find ("Effect");
@@ -418,14 +427,15 @@ TEST_F (WineEditorAccessibility, SetsEffectThroughRangeValueAndPicksAToneThrough
         expectField (now, effect, "value", spoken, "UiaGetPropertyValue(ValueValue)");
     }
 
-    if (work (windows, "uia-invoke Sharp", "invoking Sharp through its Invoke pattern"))
+    if (work (*windows, "uia-invoke Sharp", "invoking Sharp through its Invoke pattern"))
     {
-        const auto state =
-            windows.stateWhen ([] (const juce::var& s) { return s["parameters"]["Tone"].toString() == "6"; });
+        const auto state = windows->stateWhen ([] (const juce::var& s)
+                                               { return s["parameters"]["Tone"].toString() == "6"; });
         EXPECT_EQ (state["parameters"]["Tone"].toString(), "6") << "the host did not see the tone change";
 
-        const auto now = readWhen (
-            windows, "Sharp", [] (const juce::var& sharp) { return (int) sharp["toggleState"] == toggleOn; });
+        const auto now =
+            readWhen (*windows, "Sharp",
+                      [] (const juce::var& sharp) { return (int) sharp["toggleState"] == toggleOn; });
         for (const auto& [name, lit] : {std::pair{"Sharp", toggleOn}, {"Natural", toggleOff}})
         {
             if (const auto index = now.find (name); index >= 0)
