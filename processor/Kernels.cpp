@@ -3,13 +3,22 @@
 
 namespace kernels
 {
+// The AVX2 kernels are built for x86-64 alone.
 SplitKernel fastestSplit()
 {
-    return cpuHasAvx2AndFma() ? &splitAvx2 : &splitStraightforward;
+#if defined(__x86_64__)
+    if (cpuHasAvx2AndFma())
+        return &splitAvx2;
+#endif
+    return &splitStraightforward;
 }
 
 DynamicsKernel fastestDynamics()
 {
-    return cpuHasAvx2AndFma() ? &dynamicsAvx2 : &dynamicsStraightforward;
+#if defined(__x86_64__)
+    if (cpuHasAvx2AndFma())
+        return &dynamicsAvx2;
+#endif
+    return &dynamicsStraightforward;
 }
 } // namespace kernels
