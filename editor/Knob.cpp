@@ -23,7 +23,7 @@ public:
 
     juce::String getDescription() const override
     {
-        return knob.valueMeaning ? knob.valueMeaning (knob.getValue())
+        return knob.valueMeaning ? knob.valueMeaning (knob.getTextFromValue (knob.getValue()))
                                  : AccessibilityHandler::getDescription();
     }
 
@@ -39,8 +39,8 @@ private:
 
         juce::String getCurrentValueAsString() const override
         {
-            const auto value = knob.getValue();
-            return knob.valueText ? knob.valueText (value) : knob.getTextFromValue (value);
+            const auto hostText = knob.getTextFromValue (knob.getValue());
+            return knob.valueText ? knob.valueText (hostText) : hostText;
         }
 
         void setValueAsString (const juce::String& text) override { setValue (knob.getValueFromText (text)); }

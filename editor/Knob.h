@@ -21,10 +21,11 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
-    // The value as a screen reader says it; the slider's own text when unset.
-    std::function<juce::String (double)> valueText;
+    // The value as a screen reader says it, from the value's text as the host shows it; that text alone when
+    // unset.
+    std::function<juce::String (const juce::String& hostText)> valueText;
     // What the value means, read as the knob's description; the component's description when unset.
-    std::function<juce::String (double)> valueMeaning;
+    std::function<juce::String (const juce::String& hostText)> valueMeaning;
     // Moved by Page Up and Page Down; one step of the range when unset.
     double largeStep = 0.0;
 };

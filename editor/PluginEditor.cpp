@@ -103,19 +103,16 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
     releaseSlider = makeKnob ("Release", 30, tinySliderLook);
     addAndMakeVisible (*releaseSlider);
 
-    const auto hostText = [] (Knob& knob, double value) { return knob.getTextFromValue (value); };
     effectSlider->largeStep = 1.0;
-    effectSlider->valueText = [&knob = *effectSlider, hostText] (double v)
-    { return spokenEffect (hostText (knob, v)); };
-    effectSlider->valueMeaning = [&knob = *effectSlider, hostText] (double v)
-    { return effectDirection (hostText (knob, v)); };
+    effectSlider->valueText = spokenEffect;
+    effectSlider->valueMeaning = effectDirection;
     attackSlider->largeStep = releaseSlider->largeStep = 2.0;
     attackSlider->setDescription ("How fast each band lets loud material through");
-    attackSlider->valueText = [&knob = *attackSlider, hostText] (double v)
-    { return spokenTime (hostText (knob, v), timeTables::attackMs); };
+    attackSlider->valueText = [] (const juce::String& hostText)
+    { return spokenTime (hostText, timeTables::attackMs); };
     releaseSlider->setDescription ("How slowly each band returns quiet material to its target");
-    releaseSlider->valueText = [&knob = *releaseSlider, hostText] (double v)
-    { return spokenTime (hostText (knob, v), timeTables::releaseMs); };
+    releaseSlider->valueText = [] (const juce::String& hostText)
+    { return spokenTime (hostText, timeTables::releaseMs); };
 
     // Never shown: it ties the tone buttons to the Tone parameter.
     toneSlider = std::make_unique<juce::Slider> (juce::Slider::Rotary, juce::Slider::TextBoxBelow);
