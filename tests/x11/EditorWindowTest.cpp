@@ -62,9 +62,13 @@ TEST_F (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
     EXPECT_TRUE (showsColour (shot, segmentFill (natural), background));
     EXPECT_TRUE (showsColour (shot, focusOutlineLeftOf (toneStrip), background)) << "a focus outline";
 
-    // A click on the lit slot "A" stores and recalls it, and one on the empty background (which takes the
-    // pointer off the button) puts the focus on the first control; neither changes a pixel.
-    const auto afterClick = shot;
+    // With the pointer off Sharp (leaving it repaints the segment, whose corner by the band's rounded end
+    // a partial repaint blends a level differently) and the window settled: a click on the lit slot "A"
+    // stores and recalls it, and one on the empty background puts the focus on the first control; neither
+    // changes a pixel.
+    ASSERT_TRUE (clickAt (area.getPosition() + emptySpot));
+    hosting::runMessageLoop (300);
+    const auto afterClick = xsession::captureScreen (area);
     ASSERT_TRUE (clickAt (area.getPosition() + memoryButton (0).getCentre()));
     ASSERT_TRUE (clickAt (area.getPosition() + emptySpot));
     hosting::runMessageLoop (300);
