@@ -5,8 +5,8 @@
 set(CORVALIS_DOC_DIR "share/doc/corvalis")
 set(packaging_dir "${CMAKE_BINARY_DIR}/packaging")
 
-# The VST3 bundle of this build holds the Linux module alone; the release bundle with the Windows module
-# is shipped by the Windows packages.
+# The VST3 bundle of this build holds this processor's Linux module alone (x86_64-linux, or aarch64-linux in
+# the aarch64 cross build); the release bundle with every module is shipped by the Windows packages.
 install(DIRECTORY "${CMAKE_BINARY_DIR}/Corvalis_artefacts/${CMAKE_BUILD_TYPE}/VST3/Corvalis.vst3"
         DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install(DIRECTORY "${CMAKE_BINARY_DIR}/Corvalis_artefacts/${CMAKE_BUILD_TYPE}/LV2/Corvalis.lv2"
@@ -14,7 +14,7 @@ install(DIRECTORY "${CMAKE_BINARY_DIR}/Corvalis_artefacts/${CMAKE_BUILD_TYPE}/LV
 install(TARGETS corvalis-render RUNTIME DESTINATION bin)
 # The modules are stripped where they are installed; the build tree keeps its symbols for debugging.
 install(CODE "
-    foreach(module lib/vst3/Corvalis.vst3/Contents/x86_64-linux/Corvalis.so lib/lv2/Corvalis.lv2/libCorvalis.so)
+    foreach(module lib/vst3/Corvalis.vst3/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux/Corvalis.so lib/lv2/Corvalis.lv2/libCorvalis.so)
         execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${module}\"
                         COMMAND_ERROR_IS_FATAL ANY)
     endforeach()")
@@ -84,6 +84,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Hollowbeam <packages@hollowbeam.example>")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The tarball's name and, in the aarch64 cross build, the Debian architecture (dpkg on this machine would
+# give its own); PerGenerator.cmake points dpkg-shlibdeps at the arm64 libraries.
+set(CPACK_CORVALIS_PROCESSOR "${CMAKE_SYSTEM_PROCESSOR}")
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 
 # The tarball alone carries a note on installing without root; the Debian package has no use for it.
 install(FILES "${PROJECT_SOURCE_DIR}/cmake/packaging/INSTALL.txt" DESTINATION . COMPONENT tarball_note)

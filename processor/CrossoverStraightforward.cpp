@@ -1,5 +1,5 @@
 // The straightforward split kernel: each section run over the block in turn, exactly as the framework's
-// IIRFilter runs it; it runs on every x86-64 CPU.
+// IIRFilter runs it; it runs on every CPU.
 #include "Kernels.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The straightforward dynamics kernel: the arithmetic of the band dynamics one lane and one sample at a
-// time, in double precision with single-precision dB steps; it runs on every x86-64 CPU.
+// time, in double precision with single-precision dB steps; it runs on every CPU.
 #include "Kernels.h"
 
 #include <cmath>

@@ -3,12 +3,14 @@
 
 namespace kernels
 {
-// The AVX2 kernels are built for x86-64 alone.
+// The AVX2 kernels are built for x86-64 alone, the NEON ones for aarch64 alone.
 SplitKernel fastestSplit()
 {
 #if defined(__x86_64__)
     if (cpuHasAvx2AndFma())
         return &splitAvx2;
+#elif defined(__aarch64__)
+    return &splitNeon;
 #endif
     return &splitStraightforward;
 }
@@ -18,6 +20,8 @@ DynamicsKernel fastestDynamics()
 #if defined(__x86_64__)
     if (cpuHasAvx2AndFma())
         return &dynamicsAvx2;
+#elif defined(__aarch64__)
+    return &dynamicsNeon;
 #endif
     return &dynamicsStraightforward;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The engine's per-sample work as kernels over lanes of independent streams, with the state they run
-// on. The AVX2 kernels live in files compiled for AVX2 alone; this header stays free of anything else so
-// that no shared inline code is compiled for AVX2 and then picked by the linker for every CPU.
+// on. The AVX2 kernels live in files compiled for AVX2 alone (x86-64), the NEON kernels in files built
+// for aarch64 alone; this header stays free of anything else so that no shared inline code is compiled
+// for AVX2 and then picked by the linker for every CPU.
 
 // Second-order sections in transposed direct form II, coefficients normalised as the framework's
 // IIRFilter holds them (b0, b1, b2, a1, a2) and its two memories, by section and lane.
@@ -38,6 +39,7 @@ using SplitKernel = void (*) (BranchStage&, BandStage&, const float* const* inpu
 
 void splitStraightforward (BranchStage&, BandStage&, const float* const*, int, float* const*, int);
 void splitAvx2 (BranchStage&, BandStage&, const float* const*, int, float* const*, int);
+void splitNeon (BranchStage&, BandStage&, const float* const*, int, float* const*, int);
 } // namespace kernels
 
 struct BandEnvelope
@@ -65,8 +67,10 @@ using DynamicsKernel = void (*) (const GainCurve&, BandEnvelope* envelopes, floa
 
 void dynamicsStraightforward (const GainCurve&, BandEnvelope*, float* const*, int, int);
 void dynamicsAvx2 (const GainCurve&, BandEnvelope*, float* const*, int, int);
+void dynamicsNeon (const GainCurve&, BandEnvelope*, float* const*, int, int);
 
-// Run-time choice: AVX2 where the CPU has AVX2 and FMA, else the straightforward kernels.
+// Run-time choice: AVX2 where an x86-64 CPU has AVX2 and FMA, NEON on aarch64, else the straightforward
+// kernels.
 SplitKernel fastestSplit();
 DynamicsKernel fastestDynamics();
 } // namespace kernels

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs from Debian 12's archive what Corvalis needs: with no argument what building, packaging and
-# rendering need; with "test" also what only the tests use. Idempotent: when everything is present it
-# only checks.
+# rendering need; with "test" also what only the tests use; with "arm64" what the aarch64 cross build and
+# its tests under qemu need (adding arm64 to dpkg's architectures). Idempotent: when everything is present
+# it only checks.
 set -euo pipefail
 
 packages=(
@@ -26,6 +27,20 @@ if [ "${1:-}" = test ]; then
     )
 fi
 
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+if [ "${1:-}" = arm64 ]; then
+    dpkg --print-foreign-architectures | grep -qx arm64 || "${as_root[@]}" dpkg --add-architecture arm64
+    packages+=(
+        g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static
+        libfreetype-dev:arm64 libflac-dev:arm64 libebur128-dev:arm64 libx11-dev:arm64 libpng-dev:arm64
+        libjpeg-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64
+        # What the programs load under qemu: the multiarch C++ runtime (see the toolchain file).
+        libstdc++6:arm64
+    )
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -36,7 +51,5 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 "${as_root[@]}" apt-get update
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

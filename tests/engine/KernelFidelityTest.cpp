@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace corvalis::test
 {
 namespace
@@ -18,10 +20,23 @@ void useStraightforwardKernels (PluginProcessor& processor)
     processor.bandDynamics.kernel = &kernels::dynamicsStraightforward;
 }
 
-void useAvx2Kernels (PluginProcessor& processor)
+// The vectorised kernels of this processor: AVX2 on an x86-64 CPU that has it, NEON on aarch64.
+struct FastKernels
 {
-    processor.crossover.kernel = &kernels::splitAvx2;
-    processor.bandDynamics.kernel = &kernels::dynamicsAvx2;
+    const char* name;
+    kernels::SplitKernel split;
+    kernels::DynamicsKernel dynamics;
+};
+
+std::optional<FastKernels> fastKernels()
+{
+#if defined(__x86_64__)
+    if (cpuHasAvx2AndFma())
+        return FastKernels{"AVX2", &kernels::splitAvx2, &kernels::dynamicsAvx2};
+#elif defined(__aarch64__)
+    return FastKernels{"NEON", &kernels::splitNeon, &kernels::dynamicsNeon};
+#endif
+    return std::nullopt;
 }
 
 // Loud, quiet and very quiet passages in every band, a stretch of silence, a rise back, and a sudden
@@ -65,18 +80,18 @@ std::ostream& operator<< (std::ostream& stream, const Case& c)
                   << c.attack << ", release " << c.release << ", tone " << c.tone << (c.mono ? ", mono" : "");
 }
 
-class Avx2Kernels : public ::testing::TestWithParam<Case>
+class VectorKernels : public ::testing::TestWithParam<Case>
 {
 protected:
     void SetUp() override
     {
-        if (!cpuHasAvx2AndFma())
-            GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+        if (!fastKernels())
+            GTEST_SKIP() << "this CPU has no vectorised kernels (AVX2 and FMA on x86-64)";
     }
 };
 } // namespace
 
-TEST_P (Avx2Kernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithmetic)
+TEST_P (VectorKernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithmetic)
 {
     const auto& c = GetParam();
     EngineSettings settings;
@@ -91,7 +106,8 @@ TEST_P (Avx2Kernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithmeti
     auto reference = makePreparedProcessor (settings);
     auto fast = makePreparedProcessor (settings);
     useStraightforwardKernels (*reference);
-    useAvx2Kernels (*fast);
+    fast->crossover.kernel = fastKernels()->split;
+    fast->bandDynamics.kernel = fastKernels()->dynamics;
 
     const auto input = coverage (c.mono ? 1 : 2, c.sampleRate);
     auto expected = input, actual = input;
@@ -106,10 +122,11 @@ TEST_P (Avx2Kernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithmeti
 
     EXPECT_LE (largest, 1.0e-5f);
     RecordProperty ("largest_deviation", juce::String (largest, 9).toStdString());
+    RecordProperty ("kernels", fastKernels()->name);
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P (Settings, Avx2Kernels, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Settings, VectorKernels, ::testing::Values (
     Case { 44100.0, 512, 0.0f, 5, 5, 3, false },
     Case { 48000.0, 1, 20.0f, 1, 9, 0, false },
     Case { 48000.0, 37, -20.0f, 9, 1, 6, false },
@@ -119,10 +136,11 @@ INSTANTIATE_TEST_SUITE_P (Settings, Avx2Kernels, ::testing::Values (
     Case { 44100.0, 1000, -20.0f, 1, 1, 2, true }));
 // clang-format on
 
-TEST (Avx2Split, GivesTheStraightforwardBandsBitForBit)
+TEST (VectorSplit, GivesTheStraightforwardBandsBitForBit)
 {
-    if (!cpuHasAvx2AndFma())
-        GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+    const auto vector = fastKernels();
+    if (!vector)
+        GTEST_SKIP() << "this CPU has no vectorised kernels (AVX2 and FMA on x86-64)";
 
     for (const auto numChannels : {1, 2})
     {
@@ -130,7 +148,7 @@ TEST (Avx2Split, GivesTheStraightforwardBandsBitForBit)
         for (auto* crossover : {&reference, &fast})
             crossover->designFilters (splitHz[0], splitHz[1], splitHz[2], 48000.0);
         reference.kernel = &kernels::splitStraightforward;
-        fast.kernel = &kernels::splitAvx2;
+        fast.kernel = vector->split;
 
         const auto input = coverage (numChannels, 48000.0);
         for (int start = 0; start < input.getNumSamples(); start += 300)
@@ -147,8 +165,8 @@ TEST (Avx2Split, GivesTheStraightforwardBandsBitForBit)
                                             fast.bandBuffers[(size_t) channel].getReadPointer (band),
                                             sizeof (float) * (size_t) length),
                                0)
-                        << numChannels << " channels, band " << band << " of channel " << channel << " at "
-                        << start;
+                        << vector->name << ", " << numChannels << " channels, band " << band << " of channel "
+                        << channel << " at " << start;
         }
     }
 }

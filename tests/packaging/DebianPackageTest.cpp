@@ -6,6 +6,7 @@
 
 #include "support/ArdourCommand.h"
 #include "support/AudioFiles.h"
+#include "support/PackageFiles.h"
 #include "support/ProgramRun.h"
 
 #include <unistd.h>
@@ -25,26 +26,9 @@ bool isInstalled()
     return run ({"dpkg-query", "-W", "-f=${Status}", "corvalis"}).output.contains ("install ok installed");
 }
 
-// The package's files (not its folders) as absolute paths, from its own listing.
-juce::StringArray packagedFiles()
-{
-    juce::StringArray files;
-    for (const auto& line :
-         juce::StringArray::fromLines (run ({"dpkg-deb", "--contents", package.getFullPathName()}).output))
-        if (line.startsWithChar ('-'))
-            files.add ("/" + line.fromFirstOccurrenceOf ("./", false, false).trimEnd());
-    files.sort (false);
-    return files;
-}
-
 // The folders that are the package's own, not shared with other packages.
 const juce::StringArray ownFolders{"/usr/lib/vst3/Corvalis.vst3", "/usr/lib/lv2/Corvalis.lv2",
                                    "/usr/share/doc/corvalis"};
-
-juce::String controlField (const char* name)
-{
-    return run ({"dpkg-deb", "--field", package.getFullPathName(), name}).output.trim();
-}
 
 class DebianPackage : public ::testing::Test
 {
@@ -90,18 +74,19 @@ protected:
 
 TEST_F (DebianPackage, DescribesItselfAndHoldsEachFileOnceWhereLinuxHostsLook)
 {
-    EXPECT_EQ (controlField ("Package"), "corvalis");
-    EXPECT_EQ (controlField ("Version"), CORVALIS_VERSION);
-    EXPECT_EQ (controlField ("Architecture"), "amd64");
-    EXPECT_EQ (controlField ("Section"), "sound");
-    EXPECT_TRUE (controlField ("Description").startsWith ("four-band dynamics effect plug-in"));
-    EXPECT_GT (controlField ("Description").length(), 300) << "a real description";
+    EXPECT_EQ (controlField (package, "Package"), "corvalis");
+    EXPECT_EQ (controlField (package, "Version"), CORVALIS_VERSION);
+    EXPECT_EQ (controlField (package, "Architecture"), "amd64");
+    EXPECT_EQ (controlField (package, "Section"), "sound");
+    EXPECT_TRUE (controlField (package, "Description").startsWith ("four-band dynamics effect plug-in"));
+    EXPECT_GT (controlField (package, "Description").length(), 300) << "a real description";
     // Computed from the binaries: the C++ runtime and the codecs the modules and the renderer link.
     for (const auto* library :
          {"libc6", "libstdc++6", "libfreetype6", "libpng16-16", "libflac12", "libebur128-1"})
-        EXPECT_TRUE (controlField ("Depends").contains (library)) << controlField ("Depends");
+        EXPECT_TRUE (controlField (package, "Depends").contains (library))
+            << controlField (package, "Depends");
 
-    EXPECT_EQ (packagedFiles().joinIntoString ("\n"),
+    EXPECT_EQ (packagedFiles (package).joinIntoString ("\n"),
                juce::StringArray ({
                                       "/usr/bin/corvalis-render",
                                       "/usr/lib/lv2/Corvalis.lv2/dsp.ttl",
@@ -187,7 +172,7 @@ TEST_F (DebianPackage, RemovingLeavesNothingBehind)
     installedHere = false;
     EXPECT_FALSE (isInstalled());
 
-    auto remaining = packagedFiles();
+    auto remaining = packagedFiles (package);
     remaining.addArray (ownFolders);
     for (const auto& path : remaining)
         EXPECT_FALSE (juce::File (path).exists()) << path << " is left behind";
@@ -197,20 +182,8 @@ TEST (LinuxTarball, HoldsTheSameTreeUnderItsOwnFolderWithANoteOnInstallingWithou
 {
     const juce::File tarball (CORVALIS_TARBALL);
     ASSERT_TRUE (tarball.existsAsFile()) << tarball.getFullPathName();
-    const auto listing = run ({"tar", "--list", "--file", tarball.getFullPathName()});
-    ASSERT_EQ (listing.exitCode, 0) << listing.output;
-
-    const auto top = "corvalis-" CORVALIS_VERSION "-linux-x86_64/";
-    juce::StringArray expected{top + juce::String ("INSTALL.txt")};
-    if (package.existsAsFile())
-        for (const auto& file : packagedFiles())
-            expected.add (top + file.fromFirstOccurrenceOf ("/usr/", false, false));
-    expected.sort (false);
-
-    juce::StringArray files;
-    for (const auto& entry : juce::StringArray::fromLines (listing.output))
-        if (entry.isNotEmpty() && !entry.endsWithChar ('/'))
-            files.add (entry);
-    files.sort (false);
-    EXPECT_EQ (files.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+    ASSERT_TRUE (package.existsAsFile()) << package.getFullPathName();
+    EXPECT_EQ (
+        tarballFiles (tarball).joinIntoString ("\n"),
+        tarballOfPackage (package, "corvalis-" CORVALIS_VERSION "-linux-x86_64").joinIntoString ("\n"));
 }

@@ -3,11 +3,10 @@
 //
 //   corvalis-wine-probe describe BUNDLE
 //   corvalis-wine-probe factory BUNDLE
-//   corvalis-wine-probe render BUNDLE INPUT.wav OUTPUT.wav [--state-in FILE] [--state-out FILE]
-//                                                          [--set NAME=VALUE]...
+//   corvalis-wine-probe render BUNDLE INPUT.wav OUTPUT.wav [options]   (see RenderCommand.h)
 //   corvalis-wine-probe editor BUNDLE LEFT TOP [--mta]   (an interactive session: see EditorSession.h)
-#include "CrossHost.h"
 #include "EditorSession.h"
+#include "RenderCommand.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -27,14 +26,11 @@ juce::File moduleIn (const juce::File& bundle)
     return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
 }
 
+using crosshost::put;
+
 juce::var object()
 {
-    return juce::var (new juce::DynamicObject());
-}
-
-void put (juce::var& target, const juce::Identifier& name, const juce::var& value)
-{
-    target.getDynamicObject()->setProperty (name, value);
+    return crosshost::newObject();
 }
 
 juce::String idText (const TUID id)
@@ -201,89 +197,6 @@ juce::var factory (const juce::File& bundle, juce::String& error)
     return report;
 }
 
-juce::var render (const juce::File& bundle, const juce::StringArray& args, juce::String& error)
-{
-    if (args.size() < 2)
-    {
-        error = "render needs INPUT.wav and OUTPUT.wav";
-        return {};
-    }
-
-    const juce::File inputFile (args[0]), outputFile (args[1]);
-    juce::File stateIn, stateOut;
-    crosshost::Settings settings;
-    for (int i = 2; i + 1 < args.size(); i += 2)
-    {
-        if (args[i] == "--state-in")
-            stateIn = juce::File (args[i + 1]);
-        else if (args[i] == "--state-out")
-            stateOut = juce::File (args[i + 1]);
-        else if (args[i] == "--set")
-            settings.parameters.emplace_back (
-                args[i + 1].upToFirstOccurrenceOf ("=", false, false),
-                args[i + 1].fromFirstOccurrenceOf ("=", false, false).getFloatValue());
-        else
-        {
-            error = "unknown option " + args[i];
-            return {};
-        }
-    }
-
-    if (stateIn != juce::File() && !stateIn.loadFileAsData (settings.pluginBlock))
-    {
-        error = "cannot read " + stateIn.getFullPathName();
-        return {};
-    }
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (inputFile.createInputStream().release(), true));
-    if (reader == nullptr)
-    {
-        error = "cannot read " + inputFile.getFullPathName();
-        return {};
-    }
-    juce::AudioBuffer<float> input ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&input, 0, input.getNumSamples(), 0, true, true);
-
-    auto loaded = hosting::loadVst3 (bundle, crosshost::sampleRate, crosshost::blockSize);
-    if (loaded.instance == nullptr)
-    {
-        error = loaded.error;
-        return {};
-    }
-    auto& plugin = *loaded.instance;
-    if (error = crosshost::prepare (plugin, settings); error.isNotEmpty())
-        return {};
-
-    const auto output = crosshost::renderInBlocks (plugin, input);
-
-    outputFile.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (outputFile.createOutputStream().release(), crosshost::sampleRate,
-                             (unsigned int) output.getNumChannels(), 32, {}, 0));
-    if (writer == nullptr || !writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
-    {
-        error = "cannot write " + outputFile.getFullPathName();
-        return {};
-    }
-    writer.reset();
-
-    const auto savedBlock = crosshost::savePluginBlock (plugin);
-    if (stateOut != juce::File() && !stateOut.replaceWithData (savedBlock.getData(), savedBlock.getSize()))
-    {
-        error = "cannot write " + stateOut.getFullPathName();
-        return {};
-    }
-
-    auto report = object();
-    auto values = object();
-    for (auto* parameter : plugin.getParameters())
-        put (values, parameter->getName (64), parameter->getCurrentValueAsText());
-    put (report, "parameters", values);
-    put (report, "samples", output.getNumSamples());
-    return report;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -318,7 +231,9 @@ int main (int argc, char** argv)
     else if (command == "factory")
         report = factory (bundle, error);
     else if (command == "render")
-        report = render (bundle, args, error);
+        report = crosshost::renderCommand ([&bundle] (double rate)
+                                           { return hosting::loadVst3 (bundle, rate, crosshost::blockSize); },
+                                           args, error);
     else
         error = "unknown command " + command;
 

@@ -2,8 +2,9 @@
 
 #include "PluginHost.h"
 
-// The steps that the Wine probe (Windows module) and the Linux tests (Linux module) take identically, so
-// that both modules are driven the same way and their results can be compared.
+// The steps that the probes (the Windows module under Wine, the aarch64 modules under qemu) and the tests
+// of the native modules take identically, so that all are driven the same way and their results can be
+// compared.
 namespace crosshost
 {
 constexpr double sampleRate = 48000.0;
@@ -14,6 +15,7 @@ struct Settings
 {
     juce::MemoryBlock pluginBlock;
     hosting::NamedValues parameters;
+    double rate = sampleRate;
 };
 
 // Applies the settings and prepares the plug-in for stereo playback. Returns what went wrong, if anything.

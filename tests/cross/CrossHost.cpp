@@ -13,12 +13,12 @@ juce::String prepare (juce::AudioPluginInstance& plugin, const Settings& setting
     if (settings.pluginBlock.isEmpty())
     {
         const auto missing =
-            hosting::prepareWithParameters (plugin, settings.parameters, sampleRate, blockSize);
+            hosting::prepareWithParameters (plugin, settings.parameters, settings.rate, blockSize);
         return missing.isEmpty() ? juce::String() : "no parameter " + missing.joinIntoString (", ");
     }
 
     restorePluginBlock (plugin, settings.pluginBlock);
-    plugin.prepareToPlay (sampleRate, blockSize);
+    plugin.prepareToPlay (settings.rate, blockSize);
     return {};
 }
 
