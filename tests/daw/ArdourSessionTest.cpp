@@ -62,11 +62,12 @@ protected:
             run = runProgram (ardour ({CORVALIS_ARDOUR_EXPORT, "-b", "float", "-o", file.getFullPathName(),
                                        session.getFullPathName(), sessionName}),
                               juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 60000);
-            // It has also been seen to crash in the middle and still exit with 0, leaving no audio.
-            if (!run.timedOut && run.exitCode == 0 && file.getSize() > 1024)
+            // It has also been seen to crash in the middle and still exit with 0, leaving no audio or a
+            // file that holds no samples: an export counts as written only when its samples can be read.
+            if (!run.timedOut && run.exitCode == 0 && readAudioFile (file).getNumSamples() > 0)
                 break;
             std::printf ("Ardour's export %s (attempt %d)\n",
-                         run.timedOut ? "stalled" : (run.exitCode != 0 ? "failed" : "wrote no audio"),
+                         run.timedOut ? "stalled" : (run.exitCode != 0 ? "failed" : "wrote no readable audio"),
                          attempt);
         }
         return run;
