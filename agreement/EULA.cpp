@@ -54,8 +54,8 @@ EULA::EULA()
     addAndMakeVisible (agreementTextBox);
     agreementTextBox.setReadOnly (true);
     agreementTextBox.setLookAndFeel (&textBoxLook);
-    agreementTextBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour::fromString (fieldColour));
-    agreementTextBox.setColour (juce::TextEditor::outlineColourId, juce::Colour::fromString (fieldColour));
+    agreementTextBox.setColour (juce::TextEditor::backgroundColourId, fieldColour);
+    agreementTextBox.setColour (juce::TextEditor::outlineColourId, fieldColour);
     agreementTextBox.setMultiLine (true, false);
     agreementTextBox.setFont (getRegularFont().withHeight (16.0f));
     agreementTextBox.setText (text, false);
@@ -104,7 +104,7 @@ void EULA::acceptAgreement()
 
 void EULA::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour::fromString (backgroundColour));
+    g.setColour (backgroundColour);
     g.fillRect (getLocalBounds());
 }
 

@@ -20,7 +20,7 @@ install(CODE "
     endforeach()")
 
 # Manual pages and the change log are installed compressed, as Debian's tools expect.
-configure_file("${PROJECT_SOURCE_DIR}/tools/render/corvalis-render.1.in" "${packaging_dir}/corvalis-render.1" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/renderer/corvalis-render.1.in" "${packaging_dir}/corvalis-render.1" @ONLY)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/packaging/changelog.in" "${packaging_dir}/changelog" @ONLY)
 find_program(CORVALIS_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT "${packaging_dir}/corvalis-render.1.gz" "${packaging_dir}/changelog.gz"

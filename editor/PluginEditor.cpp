@@ -14,18 +14,13 @@ constexpr int workingWidth = 550, workingHeight = 328;
 constexpr int agreementWidth = 720, agreementHeight = 600;
 constexpr int timerIntervalMs = 16;
 
-juce::Colour colour (const juce::String& text)
+void colourButton (juce::TextButton& button, juce::Colour off, juce::Colour on, juce::Colour offText,
+                   juce::Colour onText)
 {
-    return juce::Colour::fromString (text);
-}
-
-void colourButton (juce::TextButton& button, const juce::String& off, const juce::String& on,
-                   const juce::String& offText, const juce::String& onText)
-{
-    button.setColour (juce::TextButton::buttonColourId, colour (off));
-    button.setColour (juce::TextButton::buttonOnColourId, colour (on));
-    button.setColour (juce::TextButton::textColourOffId, colour (offText));
-    button.setColour (juce::TextButton::textColourOnId, colour (onText));
+    button.setColour (juce::TextButton::buttonColourId, off);
+    button.setColour (juce::TextButton::buttonOnColourId, on);
+    button.setColour (juce::TextButton::textColourOffId, offText);
+    button.setColour (juce::TextButton::textColourOnId, onText);
 }
 
 std::unique_ptr<Knob> makeKnob (const char* title, int textBoxWidth, juce::LookAndFeel& look)
@@ -35,9 +30,9 @@ std::unique_ptr<Knob> makeKnob (const char* title, int textBoxWidth, juce::LookA
     knob->setHelpText (
         "Arrow keys step, Page Up and Page Down take larger steps, Home and End go to the ends.");
     knob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, 20);
-    knob->setColour (juce::Slider::textBoxOutlineColourId, colour (backgroundColour));
-    knob->setColour (juce::Slider::textBoxTextColourId, colour (foregroundColour));
-    knob->setColour (juce::Slider::textBoxHighlightColourId, colour (accentColour).withAlpha (0.35f));
+    knob->setColour (juce::Slider::textBoxOutlineColourId, backgroundColour);
+    knob->setColour (juce::Slider::textBoxTextColourId, foregroundColour);
+    knob->setColour (juce::Slider::textBoxHighlightColourId, accentColour.withAlpha (0.35f));
     knob->setLookAndFeel (&look);
     return knob;
 }
@@ -73,7 +68,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
         juce::Label& label;
         const char* text;
         float height;
-        const juce::String& colour;
+        const juce::Colour& colour;
     };
 
     for (const auto& caption : {Caption{effectLabel, "Effect", 15.0f, foregroundColour},
@@ -87,13 +82,13 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
         caption.label.setText (caption.text, juce::dontSendNotification);
         caption.label.setJustificationType (juce::Justification::centred);
         caption.label.setFont (getBoldFont().withHeight (caption.height));
-        caption.label.setColour (juce::Label::textColourId, colour (caption.colour));
+        caption.label.setColour (juce::Label::textColourId, caption.colour);
         // The knobs and the tone strip carry these words as their titles and meanings.
         caption.label.setAccessible (false);
     }
 
     effectSlider = makeKnob ("Effect", 50, giantSliderLook);
-    effectSlider->setColour (juce::Slider::rotarySliderFillColourId, colour (foregroundColour));
+    effectSlider->setColour (juce::Slider::rotarySliderFillColourId, foregroundColour);
     effectSlider->setRotaryParameters (-0.75f * juce::MathConstants<float>::pi,
                                        0.75f * juce::MathConstants<float>::pi, true);
     addAndMakeVisible (*effectSlider);
@@ -212,7 +207,7 @@ void PluginEditor::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
 
-    g.setColour (colour (backgroundColour));
+    g.setColour (backgroundColour);
     g.fillRect (0, 0, w, h);
 
     const auto logo = juce::ImageCache::getFromMemory (BinaryData::qlxLogo_png, BinaryData::qlxLogo_pngSize);
@@ -221,7 +216,7 @@ void PluginEditor::paint (juce::Graphics& g)
         g.drawImageAt (logo, 10, 9);
 
     // The accent band behind the tone strip, showing through the gaps between its buttons.
-    g.setColour (colour (accentColour));
+    g.setColour (accentColour);
     g.fillRoundedRectangle ((float) ((w - 67) / 2 - 209), 272.0f, 485.0f, 22.0f, 8.0f);
 }
 
@@ -234,7 +229,7 @@ void PluginEditor::paintOverChildren (juce::Graphics& g)
     const auto* outlined =
         toneStrip.isParentOf (outlinedControl) ? &toneStrip : outlinedControl.getComponent();
     const auto area = getLocalArea (outlined, outlined->getLocalBounds()).toFloat().expanded (2.0f);
-    g.setColour (colour (accentColour));
+    g.setColour (accentColour);
     g.drawRoundedRectangle (area, 4.0f, 2.0f);
 }
 
@@ -443,7 +438,7 @@ void PluginEditor::updateMemoryButtons()
 void PluginEditor::updateEffectSideLabels()
 {
     const auto value = effectSlider->getValue();
-    expandLabel.setColour (juce::Label::textColourId, colour (value < 0.0 ? foregroundColour : accentColour));
+    expandLabel.setColour (juce::Label::textColourId, value < 0.0 ? foregroundColour : accentColour);
     compressLabel.setColour (juce::Label::textColourId,
-                             colour (value > 0.0 ? foregroundColour : accentColour));
+                             value > 0.0 ? foregroundColour : accentColour);
 }

@@ -102,7 +102,7 @@ void BypassButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::But
     g.setOpacity (opacity);
     g.fillPath (roundedShape (area, RoundedCorners::all));
 
-    g.setColour (juce::Colour::fromString (foregroundColour));
+    g.setColour (foregroundColour);
     g.setOpacity (opacity);
     g.drawRoundedRectangle (area, cornerSize, outlineThickness);
 }
@@ -118,7 +118,7 @@ void MainButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Butto
                                                   const juce::Colour&, bool shouldDrawButtonAsHighlighted,
                                                   bool)
 {
-    g.setColour (juce::Colour::fromString (accentColour));
+    g.setColour (accentColour);
     if (shouldDrawButtonAsHighlighted)
         g.setOpacity (mouseOverOpacity);
     g.fillPath (roundedShape (button.getLocalBounds().toFloat(), RoundedCorners::all));
@@ -136,5 +136,5 @@ void MainButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton&
 
 MyTextEditorLookAndFeel::MyTextEditorLookAndFeel()
 {
-    setColour (juce::ScrollBar::thumbColourId, juce::Colour::fromString (accentColour));
+    setColour (juce::ScrollBar::thumbColourId, accentColour);
 }

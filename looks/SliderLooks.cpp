@@ -21,11 +21,6 @@ constexpr float arcThickness = 6.5f;
 constexpr float arcInset = 0.05235988f; // 3 degrees kept free at each end of the track
 constexpr float disabledTinyOpacity = 0.7f;
 
-juce::Colour colour (const juce::String& text)
-{
-    return juce::Colour::fromString (text);
-}
-
 struct KnobPlacement
 {
     float cx, cy, angle;
@@ -45,18 +40,18 @@ void drawKnob (juce::Graphics& g, float cx, float cy, float angle, KnobSize size
     const auto disc =
         juce::Rectangle<float> (size.discRadius * 2.0f, size.discRadius * 2.0f).withCentre ({cx, cy});
 
-    g.setColour (colour (backgroundColour));
+    g.setColour (backgroundColour);
     g.setOpacity (opacity);
     g.fillEllipse (disc);
 
-    g.setColour (colour (knobRingColour));
+    g.setColour (knobRingColour);
     g.setOpacity (opacity);
     g.drawEllipse (disc, ringThickness);
 
     juce::Path pointer;
     pointer.addRectangle (-pointerWidth * 0.5f, -size.discRadius, pointerWidth, size.pointerLength);
     pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
-    g.setColour (colour (knobPointerColour));
+    g.setColour (knobPointerColour);
     g.setOpacity (opacity);
     g.fillPath (pointer);
 }
@@ -73,8 +68,8 @@ juce::Label* createValueBox (juce::LookAndFeel_V4& look, juce::Slider& slider)
 {
     auto* label = look.juce::LookAndFeel_V2::createSliderTextBox (slider);
     label->setFont (getRegularFont().withHeight (15.0f));
-    label->setColour (juce::Label::backgroundWhenEditingColourId, colour (fieldColour));
-    label->setColour (juce::Label::outlineWhenEditingColourId, colour (fieldColour));
+    label->setColour (juce::Label::backgroundWhenEditingColourId, fieldColour);
+    label->setColour (juce::Label::outlineWhenEditingColourId, fieldColour);
     return label;
 }
 } // namespace
@@ -90,7 +85,7 @@ void GiantSliderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, 
                                        juce::PathStrokeType::square);
     const auto arcStart = rotaryStartAngle + arcInset;
 
-    g.setColour (colour (knobRingColour));
+    g.setColour (knobRingColour);
     g.strokePath (centredArc (cx, cy, arcStart, rotaryEndAngle - arcInset), stroke);
 
     // Never shorter than nothing: near the start the value arc stays empty rather than running backwards.

@@ -14,4 +14,4 @@ cmake --preset release -DCORVALIS_BUILD_TESTS=OFF -DCORVALIS_BUILD_BENCHMARKS=OF
 cmake --build --preset release
 (cd build && cpack)
 # Replaces the demo of an earlier set-up.
-build/tools/render/corvalis-render --overwrite -o build/corvalis-demo.wav
+build/renderer/corvalis-render --overwrite -o build/corvalis-demo.wav

@@ -159,8 +159,8 @@ TEST_F (Editor, ResetRestoresTheDefaultsOnlyAndBypassToggles)
 TEST_F (Editor, CaptionsLightTheSideTheEffectKnobIsTurnedTo)
 {
     const auto editor = open();
-    const auto white = juce::Colour::fromString (foregroundColour),
-               blue = juce::Colour::fromString (accentColour);
+    const auto white = foregroundColour,
+               blue = accentColour;
 
     struct Case
     {

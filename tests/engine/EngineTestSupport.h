@@ -6,6 +6,7 @@
 #include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorParameters.h"
+#include "support/Tone.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -32,26 +33,6 @@ inline double dbToGain (double db)
 inline double gainToDb (double gain)
 {
     return 20.0 * std::log10 (gain);
-}
-
-// Writes amplitude * sin(2 pi f t) into dest[0..numSamples), t counted from firstSample.
-inline void writeSine (float* dest, int numSamples, double frequency, double amplitude, double sampleRate,
-                       long firstSample = 0)
-{
-    for (int i = 0; i < numSamples; ++i)
-        dest[i] =
-            (float) (amplitude * std::sin (2.0 * pi * frequency * (double) (firstSample + i) / sampleRate));
-}
-
-inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double frequency, double amplitude,
-                                          double sampleRate)
-{
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        writeSine (buffer.getWritePointer (channel), numSamples, frequency, amplitude, sampleRate);
-
-    return buffer;
 }
 
 // Something music-like: a tone in each band, each swelling and fading over 70 dB at its own rate, over a

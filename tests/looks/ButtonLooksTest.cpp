@@ -33,7 +33,7 @@ TEST (ToneStrip, RoundsOnlyTheOuterCornersOfTheStrip)
         juce::TextButton button;
         colourAsModeButton (sized (button, 67, 18, ""));
         const auto image = paintButton (*c.look, button);
-        const auto fill = palette (modeOffColour);
+        const auto fill = modeOffColour;
 
         for (const auto y : {0, 17})
         {
@@ -55,7 +55,7 @@ TEST (ToneStrip, SegmentsShowToggleAndEnabledStateButNotTheMouse)
     struct Case
     {
         bool on, enabled;
-        juce::String fill;
+        juce::Colour fill;
         float alpha;
     };
 
@@ -68,7 +68,7 @@ TEST (ToneStrip, SegmentsShowToggleAndEnabledStateButNotTheMouse)
         button.setEnabled (c.enabled);
 
         const auto image = paintButton (look, button);
-        EXPECT_TRUE (pixelIs (image, 4, 9, palette (c.fill), c.alpha)) << c.on << c.enabled;
+        EXPECT_TRUE (pixelIs (image, 4, 9, c.fill, c.alpha)) << c.on << c.enabled;
         EXPECT_TRUE (identical (paintButton (look, button, true, false), image)) << "mouse over";
         EXPECT_TRUE (identical (paintButton (look, button, false, true), image)) << "pressed";
     }
@@ -77,7 +77,7 @@ TEST (ToneStrip, SegmentsShowToggleAndEnabledStateButNotTheMouse)
 TEST (ToneStrip, TextIs13Point5OnButtonsFrom22PixelsHighElse11Point5)
 {
     ModeButtonLookAndFeel look;
-    const auto white = palette (modeOffTextColour);
+    const auto white = modeOffTextColour;
 
     // The ink of a word spans its advance width less the outer glyphs' side bearings, about a pixel.
     const auto boldWidth = [] (float fontHeight)
@@ -123,7 +123,7 @@ TEST (Pill, IsInsetByOnePixelAndOutlinedTwoPixelsWide)
     juce::TextButton button;
     colourAsToggleButton (sized (button, 27, 18, ""));
     const auto image = paintButton (look, button);
-    const auto white = palette (foregroundColour), fill = palette (toggleOffColour);
+    const auto white = foregroundColour, fill = toggleOffColour;
 
     // The outline is centred on the inset shape's edge at 1, so it covers rows and columns 0 and 1.
     for (const auto& [x, y] :
@@ -144,7 +144,7 @@ TEST (Pill, ShowsToggleStateAndFadesWhenDisabledOrUnderTheMouse)
     struct Case
     {
         bool on, enabled, mouseOver;
-        juce::String fill, text;
+        juce::Colour fill, text;
         float alpha;
     };
 
@@ -166,12 +166,12 @@ TEST (Pill, ShowsToggleStateAndFadesWhenDisabledOrUnderTheMouse)
         const auto image = paintButton (look, button, c.mouseOver);
         const auto description = juce::String (c.on ? "on" : "off") + (c.enabled ? "" : " disabled") +
                                  (c.mouseOver ? " mouse over" : "");
-        EXPECT_TRUE (pixelIs (image, 5, 11, palette (c.fill), c.alpha)) << description;
-        EXPECT_TRUE (pixelIs (image, 20, 0, palette (foregroundColour), c.alpha))
+        EXPECT_TRUE (pixelIs (image, 5, 11, c.fill, c.alpha)) << description;
+        EXPECT_TRUE (pixelIs (image, 20, 0, foregroundColour, c.alpha))
             << description << " outline";
         const auto text = drawnText (paintButtonText (look, button, c.mouseOver));
         EXPECT_TRUE (centredAcross (text, button.getLocalBounds())) << description;
-        EXPECT_TRUE (sameRgb (text.solid, palette (c.text))) << description << " text";
+        EXPECT_TRUE (sameRgb (text.solid, c.text)) << description << " text";
         EXPECT_NEAR (text.solid.getAlpha(), c.alpha * 255.0f, 2.0f) << description << " text";
         EXPECT_TRUE (identical (paintButton (look, button, c.mouseOver, true), image))
             << description << " pressed";
@@ -193,7 +193,7 @@ TEST (MainButton, IsAlwaysAccentBlueWithWhiteTextAndFadesOnlyUnderTheMouse)
 
         const auto image = paintButton (look, button, mouseOver);
         const auto alpha = mouseOver ? 0.85f : 1.0f;
-        EXPECT_TRUE (pixelIs (image, 10, 15, palette (accentColour), alpha)) << on << enabled << mouseOver;
+        EXPECT_TRUE (pixelIs (image, 10, 15, accentColour, alpha)) << on << enabled << mouseOver;
         const auto text = drawnText (paintButtonText (look, button, mouseOver));
         EXPECT_TRUE (centredAcross (text, button.getLocalBounds())) << on << enabled << mouseOver;
         EXPECT_TRUE (sameRgb (text.solid, juce::Colours::white)) << on << enabled << mouseOver;
@@ -223,8 +223,8 @@ TEST (TextViewLook, DrawsTheScrollBarThumbInAccentBlueOnly)
     juce::LookAndFeel_V4 base;
     const auto styled = paintScrollBar (look), plain = paintScrollBar (base);
 
-    EXPECT_TRUE (pixelIs (styled, 6, 25, palette (accentColour)));
-    EXPECT_FALSE (sameRgb (plain.getPixelAt (6, 25), palette (accentColour)));
+    EXPECT_TRUE (pixelIs (styled, 6, 25, accentColour));
+    EXPECT_FALSE (sameRgb (plain.getPixelAt (6, 25), accentColour));
     for (int y = 80; y < 200; ++y)
         for (int x = 0; x < 12; ++x)
             ASSERT_EQ (styled.getPixelAt (x, y), plain.getPixelAt (x, y)) << x << ", " << y;

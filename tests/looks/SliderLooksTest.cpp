@@ -20,7 +20,7 @@ struct EffectKnob
         slider.setLookAndFeel (&look);
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 55, 20);
         slider.setRotaryParameters (-0.75f * pi, 0.75f * pi, true);
-        slider.setColour (juce::Slider::rotarySliderFillColourId, palette (foregroundColour));
+        slider.setColour (juce::Slider::rotarySliderFillColourId, foregroundColour);
         slider.setRange (0.0, 1.0);
         slider.setValue (position, juce::dontSendNotification);
         slider.setEnabled (enabled);
@@ -54,7 +54,7 @@ constexpr float arcRadius = 51.75f;
 
 TEST (GiantKnob, PointerAndValueArcFollowTheValue)
 {
-    const auto white = palette (foregroundColour), accent = palette (accentColour);
+    const auto white = foregroundColour, accent = accentColour;
 
     struct Case
     {
@@ -76,7 +76,7 @@ TEST (GiantKnob, PointerAndValueArcFollowTheValue)
         const auto image = snapshot (knob.slider);
 
         EXPECT_TRUE (pixelAt (image, at (30.0f, c.pointerDegrees), white)) << "pointer at " << c.position;
-        EXPECT_TRUE (pixelAt (image, at (30.0f, c.pointerDegrees + 90.0f), palette (backgroundColour)))
+        EXPECT_TRUE (pixelAt (image, at (30.0f, c.pointerDegrees + 90.0f), backgroundColour))
             << "disc at " << c.position;
         EXPECT_TRUE (pixelAt (image, at (40.5f, c.pointerDegrees + 90.0f), accent))
             << "ring at " << c.position;
@@ -128,7 +128,7 @@ TEST (TinyKnob, IsCentredInItsAreaAndFadesTo70PercentWhenDisabled)
         slider.setBounds (0, 0, 55, 70);
 
         // As it shows on the editor's background: faded parts let the background through.
-        const auto background = palette (backgroundColour);
+        const auto background = backgroundColour;
         juce::Image image (juce::Image::ARGB, 55, 70, true, juce::SoftwareImageType());
         {
             juce::Graphics g (image);
@@ -137,8 +137,8 @@ TEST (TinyKnob, IsCentredInItsAreaAndFadesTo70PercentWhenDisabled)
         }
 
         const auto alpha = enabled ? 1.0f : 0.7f;
-        const auto seen = [&] (const juce::String& colour)
-        { return background.overlaidWith (palette (colour).withAlpha (alpha)); };
+        const auto seen = [&] (juce::Colour colour)
+        { return background.overlaidWith (colour.withAlpha (alpha)); };
         EXPECT_TRUE (pixelAt (image, at (12.0f, 0.0f, 27.5f, 25.0f), seen (foregroundColour))) << enabled;
         EXPECT_TRUE (pixelAt (image, at (10.0f, 90.0f, 27.5f, 25.0f), background)) << enabled;
         EXPECT_TRUE (pixelAt (image, at (16.0f, 90.0f, 27.5f, 25.0f), seen (accentColour))) << enabled;
@@ -162,8 +162,8 @@ TEST (ValueBox, UsesTheRegularFaceAt15AndTheFieldColourWhileEditing)
         std::unique_ptr<juce::Label> box (look->createSliderTextBox (slider));
         EXPECT_EQ (box->getFont().getHeight(), 15.0f);
         EXPECT_EQ (box->getFont().getTypefacePtr(), getRegularFont().getTypefacePtr());
-        EXPECT_EQ (box->findColour (juce::Label::backgroundWhenEditingColourId), palette (fieldColour));
-        EXPECT_EQ (box->findColour (juce::Label::outlineWhenEditingColourId), palette (fieldColour));
+        EXPECT_EQ (box->findColour (juce::Label::backgroundWhenEditingColourId), fieldColour);
+        EXPECT_EQ (box->findColour (juce::Label::outlineWhenEditingColourId), fieldColour);
         EXPECT_EQ (box->findColour (juce::Label::textColourId), juce::Colours::orange)
             << "the slider's own colours";
 

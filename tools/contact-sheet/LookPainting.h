@@ -9,11 +9,6 @@
 
 namespace looks::painting
 {
-inline juce::Colour palette (const juce::String& text)
-{
-    return juce::Colour::fromString (text);
-}
-
 // A component as it paints itself (children included) on a transparent ground.
 inline juce::Image snapshot (juce::Component& component)
 {
@@ -40,19 +35,19 @@ inline juce::Image paintButton (juce::LookAndFeel& look, juce::TextButton& butto
 // A button coloured as the editor colours the tone strip's segments.
 inline void colourAsModeButton (juce::TextButton& button)
 {
-    button.setColour (juce::TextButton::buttonColourId, palette (modeOffColour));
-    button.setColour (juce::TextButton::buttonOnColourId, palette (modeOnColour));
-    button.setColour (juce::TextButton::textColourOffId, palette (modeOffTextColour));
-    button.setColour (juce::TextButton::textColourOnId, palette (modeOnTextColour));
+    button.setColour (juce::TextButton::buttonColourId, modeOffColour);
+    button.setColour (juce::TextButton::buttonOnColourId, modeOnColour);
+    button.setColour (juce::TextButton::textColourOffId, modeOffTextColour);
+    button.setColour (juce::TextButton::textColourOnId, modeOnTextColour);
 }
 
 // A button coloured as the editor colours Bypass and the memory slots.
 inline void colourAsToggleButton (juce::TextButton& button)
 {
-    button.setColour (juce::TextButton::buttonColourId, palette (toggleOffColour));
-    button.setColour (juce::TextButton::buttonOnColourId, palette (toggleOnColour));
-    button.setColour (juce::TextButton::textColourOffId, palette (toggleOffTextColour));
-    button.setColour (juce::TextButton::textColourOnId, palette (toggleOnTextColour));
+    button.setColour (juce::TextButton::buttonColourId, toggleOffColour);
+    button.setColour (juce::TextButton::buttonOnColourId, toggleOnColour);
+    button.setColour (juce::TextButton::textColourOffId, toggleOffTextColour);
+    button.setColour (juce::TextButton::textColourOnId, toggleOnTextColour);
 }
 
 // Only what a look's drawButtonText paints, on a transparent ground.

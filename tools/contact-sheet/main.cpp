@@ -26,7 +26,7 @@ void drawKnobs (juce::Graphics& g)
         slider.setLookAndFeel (&giant);
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 55, 20);
         slider.setRotaryParameters (-0.75f * pi, 0.75f * pi, true);
-        slider.setColour (juce::Slider::rotarySliderFillColourId, palette (foregroundColour));
+        slider.setColour (juce::Slider::rotarySliderFillColourId, foregroundColour);
         slider.setRange (-20.0, 20.0, 0.1);
         slider.setValue (-20.0 + 40.0 * position, juce::dontSendNotification);
         slider.setBounds (0, 0, 131, 138);
@@ -113,7 +113,7 @@ int main (int argc, char** argv)
     juce::Image sheet (juce::Image::RGB, 720, 390, true, juce::SoftwareImageType());
     {
         juce::Graphics g (sheet);
-        g.fillAll (palette (backgroundColour));
+        g.fillAll (backgroundColour);
         g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::qlxLogo_png, BinaryData::qlxLogo_pngSize),
                        10, 9);
         drawKnobs (g);

@@ -6,11 +6,6 @@
 
 namespace
 {
-juce::Colour paletteColour (const juce::String& hex)
-{
-    return juce::Colour::fromString (hex);
-}
-
 double axisValue (const Chart::Axis& axis, double value)
 {
     return axis.logarithmic ? std::log10 (value) : value;
@@ -19,7 +14,7 @@ double axisValue (const Chart::Axis& axis, double value)
 
 juce::Colour Chart::seriesColour (int index)
 {
-    static const juce::Colour colours[] = {paletteColour (accentColour), juce::Colour (0xffff8a3d),
+    static const juce::Colour colours[] = {accentColour, juce::Colour (0xffff8a3d),
                                            juce::Colour (0xff5ad17a),    juce::Colour (0xffe85d75),
                                            juce::Colour (0xffc792ea),    juce::Colour (0xfff2d45c),
                                            juce::Colour (0xff4fd1d9)};
@@ -61,7 +56,7 @@ juce::Rectangle<float> Chart::legendBox (juce::Rectangle<float> plot, const juce
 
 void Chart::draw (juce::Graphics& g, juce::Rectangle<float> area, const juce::Font& font) const
 {
-    const auto foreground = paletteColour (foregroundColour);
+    const auto foreground = foregroundColour;
     const auto textHeight = font.getHeight();
 
     g.setFont (font.withHeight (textHeight * 1.25f).boldened());
@@ -152,7 +147,7 @@ void Chart::draw (juce::Graphics& g, juce::Rectangle<float> area, const juce::Fo
     // Legend.
     const auto box = legendBox (plot, font);
     const auto rowHeight = textHeight * 1.4f;
-    g.setColour (paletteColour (backgroundColour).withAlpha (0.85f));
+    g.setColour (backgroundColour.withAlpha (0.85f));
     g.fillRoundedRectangle (box, 4.0f);
 
     auto row = box.reduced (8.0f, 4.0f).withHeight (rowHeight);
@@ -172,7 +167,7 @@ bool writeChartsPng (const juce::File& file, const std::vector<const Chart*>& ch
     juce::Image image (juce::Image::RGB, width, height, true);
     {
         juce::Graphics g (image);
-        g.fillAll (paletteColour (backgroundColour));
+        g.fillAll (backgroundColour);
         auto area = image.getBounds().toFloat().reduced (16.0f);
         const auto each = area.getWidth() / (float) charts.size();
         for (const auto* chart : charts)
