@@ -1,5 +1,6 @@
 #include "EULA.h"
 
+#include "ProductFacts.h"
 #include "looks/Fonts.h"
 #include "looks/Palette.h"
 
@@ -7,7 +8,6 @@
 
 namespace
 {
-const char* const makerName = "Hollowbeam";
 const char* const recordName = "end user license agreement.txt";
 
 juce::String resourceText (const char* data, int size)
@@ -19,7 +19,7 @@ juce::String resourceText (const char* data, int size)
 juce::String agreementText()
 {
     return resourceText (BinaryData::Agreement_Opening_txt, BinaryData::Agreement_Opening_txtSize) +
-           productName +
+           juce::String (product::name) +
            resourceText (BinaryData::Agreement_Closing_txt, BinaryData::Agreement_Closing_txtSize);
 }
 
@@ -76,8 +76,8 @@ EULA::~EULA()
 juce::File EULA::agreementFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile (makerName)
-        .getChildFile (productName);
+        .getChildFile (product::maker)
+        .getChildFile (product::name);
 }
 
 juce::File EULA::agreementRecord()

@@ -3,9 +3,8 @@
 // wall-clock time would say nothing.
 //
 //   corvalis_instruction_count fastest|straightforward BLOCK FRAMES
+#include "BenchmarkedProcessor.h"
 #include "DemoSignal.h"
-#include "processor/ParameterTable.h"
-#include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -20,24 +19,16 @@ int main (int argc, char** argv)
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    constexpr double sampleRate = 48000.0;
     const auto blockSize = juce::String (argv[2]).getIntValue();
     const auto frames = juce::String (argv[3]).getIntValue();
 
     // A fixed length whatever the count, so that a longer run differs from a shorter one by playing alone.
-    const auto input = makeDemoSignal (sampleRate, 1.0);
+    const auto input = makeDemoSignal (benchmarked::sampleRate, 1.0);
 
-    PluginProcessor processor;
-    if (juce::String (argv[1]) == "straightforward")
-    {
-        processor.crossover.kernel = &kernels::splitStraightforward;
-        processor.bandDynamics.kernel = &kernels::dynamicsStraightforward;
-    }
-
-    auto* effect = processor.parameters.getParameter (parameterTable::effect.id);
-    effect->setValueNotifyingHost (effect->convertTo0to1 (6.0f));
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    const auto processor = benchmarked::preparedProcessor (juce::String (argv[1]) == "straightforward"
+                                                               ? benchmarked::Kernels::straightforward
+                                                               : benchmarked::Kernels::fastest,
+                                                           blockSize);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
@@ -47,7 +38,7 @@ int main (int argc, char** argv)
             position = 0;
         for (int channel = 0; channel < 2; ++channel)
             block.copyFrom (channel, 0, input, channel, position, blockSize);
-        processor.processBlock (block, midi);
+        processor->processBlock (block, midi);
     }
     return 0;
 }

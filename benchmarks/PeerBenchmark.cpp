@@ -2,6 +2,7 @@
 // way a DAW hosts it, on the same music-like signal. Run on demand; it asserts nothing.
 #include "DemoSignal.h"
 #include "PluginHost.h"
+#include "ProductFacts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,7 @@ struct Contender
 
 std::vector<Contender> contenders()
 {
+    const auto splits = [] (size_t index) { return (float) product::splitHz[index]; };
     return {
         // 6 dB toward compression, as in the processBlock benchmark; the other controls at their defaults.
         {"Corvalis (VST3)", "", "", "", {{"Effect", 6.0f}}},
@@ -52,9 +54,9 @@ std::vector<Contender> contenders()
           {"Bypass 3", 0.0f},
           {"Bypass 4", 0.0f},
           {"Filter Mode", 0.0f, "LR4"},
-          {"Split 1/2", 150.0f},
-          {"Split 2/3", 1500.0f},
-          {"Split 3/4", 6500.0f}}},
+          {"Split 1/2", splits (0)},
+          {"Split 2/3", splits (1)},
+          {"Split 3/4", splits (2)}}},
         // Classic mode, four bands: a band starts at each enabled split, so only 2, 4 and 6 are on, moved to
         // Corvalis's frequencies. All eight band modes are set to upward, which covers the four in use
         // whatever numbers they carry. The spectrum graphs only feed the window; left on, they would charge
@@ -64,10 +66,10 @@ std::vector<Contender> contenders()
          "lsp-plugins.lv2",
          "http://lsp-plug.in/plugins/lv2/mb_compressor_stereo",
          {{"Compressor mode", 0.0f, "Classic"},   {"Compression band enable 1", 0.0f},
-          {"Compression band enable 2", 1.0f},    {"Split frequency 2", 150.0f},
+          {"Compression band enable 2", 1.0f},    {"Split frequency 2", splits (0)},
           {"Compression band enable 3", 0.0f},    {"Compression band enable 4", 1.0f},
-          {"Split frequency 4", 1500.0f},         {"Compression band enable 5", 0.0f},
-          {"Compression band enable 6", 1.0f},    {"Split frequency 6", 6500.0f},
+          {"Split frequency 4", splits (1)},      {"Compression band enable 5", 0.0f},
+          {"Compression band enable 6", 1.0f},    {"Split frequency 6", splits (2)},
           {"Compression band enable 7", 0.0f},    {"Compression mode 0", 0.0f, "Up"},
           {"Compression mode 1", 0.0f, "Up"},     {"Compression mode 2", 0.0f, "Up"},
           {"Compression mode 3", 0.0f, "Up"},     {"Compression mode 4", 0.0f, "Up"},
@@ -83,8 +85,8 @@ std::vector<Contender> contenders()
          {{"ZamComp 1 ON", 1.0f},
           {"ZamComp 2 ON", 1.0f},
           {"ZamComp 3 ON", 1.0f},
-          {"Crossover freq 1", 150.0f},
-          {"Crossover freq 2", 1500.0f}}},
+          {"Crossover freq 1", splits (0)},
+          {"Crossover freq 2", splits (1)}}},
     };
 }
 
@@ -274,94 +276,76 @@ int list()
     return 0;
 }
 
-int benchmark (int rounds, double seconds)
+// A median and the spread of one contender's rounds at one block size.
+struct Row
 {
-    const auto signal = makeDemoSignal (sampleRate, seconds);
-    const auto all = contenders();
+    const Contender* contender;
+    int blockSize;
+    double median, fastest, slowest;
+};
 
-    std::printf ("%d rounds of %g s of stereo %.0f kHz demo signal per plug-in and block size; processing "
-                 "thread CPU time, median of the rounds.\n\n",
-                 rounds, seconds, sampleRate / 1000.0);
-
-    struct Row
+// Every contender that loads as a stereo plug-in and takes its settings, prepared for the block size; the
+// others are reported and skipped. Widens maxChannels to the widest plug-in's.
+std::vector<Run> loadRuns (const std::vector<Contender>& all, int blockSize, bool describeSettings,
+                           int& maxChannels)
+{
+    std::vector<Run> runs;
+    for (const auto& contender : all)
     {
-        const Contender* contender;
-        int blockSize;
-        double median, fastest, slowest;
-    };
-    std::vector<Row> rows;
-    bool describedSettings = false;
-
-    for (const auto blockSize : blockSizes)
-    {
-        std::vector<Run> runs;
-        int maxChannels = signal.getNumChannels();
-
-        for (const auto& contender : all)
+        auto loaded = load (contender, blockSize);
+        if (loaded.instance == nullptr)
         {
-            auto loaded = load (contender, blockSize);
-            if (loaded.instance == nullptr)
-            {
-                std::printf ("skipped %s at block %d: %s\n", contender.title, blockSize,
-                             loaded.error.toRawUTF8());
-                continue;
-            }
-
-            auto& plugin = *loaded.instance;
-            if (plugin.getTotalNumInputChannels() < 2 || plugin.getTotalNumOutputChannels() < 2)
-            {
-                std::printf ("skipped %s at block %d: not stereo (%d in, %d out)\n", contender.title,
-                             blockSize, plugin.getTotalNumInputChannels(),
-                             plugin.getTotalNumOutputChannels());
-                continue;
-            }
-
-            if (const auto problems = prepare (plugin, contender, blockSize); problems.isNotEmpty())
-            {
-                std::printf ("skipped %s at block %d: %s\n", contender.title, blockSize,
-                             problems.toRawUTF8());
-                continue;
-            }
-
-            if (!describedSettings)
-                printSettings (plugin, contender);
-
-            maxChannels = std::max (
-                {maxChannels, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()});
-            runs.push_back ({&contender, std::move (loaded.instance), {}});
-        }
-        describedSettings = true;
-
-        // Channels past the plug-in's own stay silent; the signal is in the first two.
-        juce::AudioBuffer<float> work (maxChannels, signal.getNumSamples());
-
-        // Every round renders each plug-in once, starting with a different one, so that drift in the
-        // machine's speed is spread over all of them.
-        for (int round = 0; round < rounds; ++round)
-        {
-            for (size_t i = 0; i < runs.size(); ++i)
-            {
-                auto& run = runs[(i + (size_t) round) % runs.size()];
-                run.nsPerFrame.push_back (renderOnce (*run.plugin, signal, work, blockSize));
-
-                if (round == rounds - 1 && !allFinite (work))
-                    std::printf ("warning: %s produced non-finite samples at block %d\n",
-                                 run.contender->title, blockSize);
-            }
+            std::printf ("skipped %s at block %d: %s\n", contender.title, blockSize,
+                         loaded.error.toRawUTF8());
+            continue;
         }
 
-        for (const auto& run : runs)
+        auto& plugin = *loaded.instance;
+        if (plugin.getTotalNumInputChannels() < 2 || plugin.getTotalNumOutputChannels() < 2)
         {
-            const auto [fastest, slowest] =
-                std::minmax_element (run.nsPerFrame.begin(), run.nsPerFrame.end());
-            rows.push_back ({run.contender, blockSize, median (run.nsPerFrame), *fastest, *slowest});
+            std::printf ("skipped %s at block %d: not stereo (%d in, %d out)\n", contender.title, blockSize,
+                         plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+            continue;
         }
+
+        if (const auto problems = prepare (plugin, contender, blockSize); problems.isNotEmpty())
+        {
+            std::printf ("skipped %s at block %d: %s\n", contender.title, blockSize, problems.toRawUTF8());
+            continue;
+        }
+
+        if (describeSettings)
+            printSettings (plugin, contender);
+
+        maxChannels =
+            std::max ({maxChannels, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()});
+        runs.push_back ({&contender, std::move (loaded.instance), {}});
     }
+    return runs;
+}
 
+// Every round renders each plug-in once, starting with a different one, so that drift in the machine's
+// speed is spread over all of them.
+void timeRounds (std::vector<Run>& runs, const juce::AudioBuffer<float>& signal,
+                 juce::AudioBuffer<float>& work, int rounds, int blockSize)
+{
+    for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < runs.size(); ++i)
+        {
+            auto& run = runs[(i + (size_t) round) % runs.size()];
+            run.nsPerFrame.push_back (renderOnce (*run.plugin, signal, work, blockSize));
+
+            if (round == rounds - 1 && !allFinite (work))
+                std::printf ("warning: %s produced non-finite samples at block %d\n", run.contender->title,
+                             blockSize);
+        }
+}
+
+void printTable (const std::vector<Row>& rows, const Contender* corvalis)
+{
     std::printf ("\n%-32s %6s %10s %18s %14s\n", "plug-in", "block", "ns/frame", "(fastest..slowest)",
                  "peer/Corvalis");
 
-    const auto* corvalis = &all.front();
     for (const auto& row : rows)
     {
         const auto reference =
@@ -375,7 +359,36 @@ int benchmark (int rounds, double seconds)
         std::printf ("%-32s %6d %10.1f %8.1f..%-8.1f %14s\n", row.contender->title, row.blockSize, row.median,
                      row.fastest, row.slowest, ratio.toRawUTF8());
     }
+}
 
+int benchmark (int rounds, double seconds)
+{
+    const auto signal = makeDemoSignal (sampleRate, seconds);
+    const auto all = contenders();
+
+    std::printf ("%d rounds of %g s of stereo %.0f kHz demo signal per plug-in and block size; processing "
+                 "thread CPU time, median of the rounds.\n\n",
+                 rounds, seconds, sampleRate / 1000.0);
+
+    std::vector<Row> rows;
+    for (const auto blockSize : blockSizes)
+    {
+        int maxChannels = signal.getNumChannels();
+        auto runs = loadRuns (all, blockSize, blockSize == blockSizes[0], maxChannels);
+
+        // Channels past the plug-in's own stay silent; the signal is in the first two.
+        juce::AudioBuffer<float> work (maxChannels, signal.getNumSamples());
+        timeRounds (runs, signal, work, rounds, blockSize);
+
+        for (const auto& run : runs)
+        {
+            const auto [fastest, slowest] =
+                std::minmax_element (run.nsPerFrame.begin(), run.nsPerFrame.end());
+            rows.push_back ({run.contender, blockSize, median (run.nsPerFrame), *fastest, *slowest});
+        }
+    }
+
+    printTable (rows, &all.front());
     return 0;
 }
 

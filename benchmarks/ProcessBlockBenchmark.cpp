@@ -1,15 +1,15 @@
 // Cost of processBlock per stereo frame, at a small and a typical host block size.
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkedProcessor.h"
 #include "DemoSignal.h"
-#include "processor/ParameterTable.h"
-#include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+using benchmarked::Kernels;
+using benchmarked::sampleRate;
 
 // The renderer's demo: bass, chords, transients and quiet tails, so the followers keep moving through
 // every region of the gain curve. Made once.
@@ -19,28 +19,12 @@ const juce::AudioBuffer<float>& programme()
     return buffer;
 }
 
-enum class KernelChoice
-{
-    fastest,
-    straightforward
-};
-
-void processBlock (benchmark::State& state, KernelChoice choice)
+void processBlock (benchmark::State& state, Kernels choice)
 {
     const auto blockSize = (int) state.range (0);
     const auto& input = programme();
 
-    PluginProcessor processor;
-    if (choice == KernelChoice::straightforward)
-    {
-        processor.crossover.kernel = &kernels::splitStraightforward;
-        processor.bandDynamics.kernel = &kernels::dynamicsStraightforward;
-    }
-
-    auto* effect = processor.parameters.getParameter (parameterTable::effect.id);
-    effect->setValueNotifyingHost (effect->convertTo0to1 (6.0f));
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    const auto processor = benchmarked::preparedProcessor (choice, blockSize);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
@@ -54,7 +38,7 @@ void processBlock (benchmark::State& state, KernelChoice choice)
         for (int channel = 0; channel < 2; ++channel)
             block.copyFrom (channel, 0, input, channel, position, blockSize);
 
-        processor.processBlock (block, midi);
+        processor->processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         position += blockSize;
     }
@@ -65,11 +49,11 @@ void processBlock (benchmark::State& state, KernelChoice choice)
 }
 
 // The kernel this CPU runs, and the straightforward arithmetic for comparison.
-BENCHMARK_CAPTURE (processBlock, fastest, KernelChoice::fastest)
+BENCHMARK_CAPTURE (processBlock, fastest, Kernels::fastest)
     ->Arg (32)
     ->Arg (512)
     ->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (processBlock, straightforward, KernelChoice::straightforward)
+BENCHMARK_CAPTURE (processBlock, straightforward, Kernels::straightforward)
     ->Arg (32)
     ->Arg (512)
     ->Unit (benchmark::kMicrosecond);

@@ -105,7 +105,12 @@ void pluginAlone (benchmark::State& state)
 // Each renderer benchmark at one and two jobs, timed by the clock (the work is in another process).
 void atOneAndTwoJobs (benchmark::internal::Benchmark* registration)
 {
-    registration->Arg (1)->Arg (2)->ArgName ("jobs")->UseRealTime()->Unit (benchmark::kSecond)->Iterations (2);
+    registration->Arg (1)
+        ->Arg (2)
+        ->ArgName ("jobs")
+        ->UseRealTime()
+        ->Unit (benchmark::kSecond)
+        ->Iterations (2);
 }
 
 BENCHMARK (longFile)->Apply (atOneAndTwoJobs);

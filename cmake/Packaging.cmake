@@ -45,14 +45,14 @@ file(READ "${PROJECT_SOURCE_DIR}/resources/Agreement Opening.txt" agreement_open
 file(READ "${PROJECT_SOURCE_DIR}/resources/Agreement Closing.txt" agreement_closing)
 file(READ "${CORVALIS_FONTS_COPYRIGHT}" fonts_copyright)
 set(CORVALIS_LICENCE "${packaging_dir}/LICENSE.txt")
-file(WRITE "${CORVALIS_LICENCE}" "${agreement_opening}Corvalis${agreement_closing}")
+file(WRITE "${CORVALIS_LICENCE}" "${agreement_opening}${CORVALIS_PRODUCT_NAME}${agreement_closing}")
 file(WRITE "${packaging_dir}/copyright"
-"Corvalis ${PROJECT_VERSION}, copyright Hollowbeam.
+"${CORVALIS_PRODUCT_NAME} ${PROJECT_VERSION}, copyright ${CORVALIS_MAKER_NAME}.
 
-Corvalis is licensed to you under the end-user licence agreement below, which the plug-in also shows
+${CORVALIS_PRODUCT_NAME} is licensed to you under the end-user licence agreement below, which the plug-in also shows
 before first use.
 
-${agreement_opening}Corvalis${agreement_closing}
+${agreement_opening}${CORVALIS_PRODUCT_NAME}${agreement_closing}
 
 ------------------------------------------------------------------------------------------------------------
 The plug-in embeds the typefaces Liberation Sans Regular and Bold, taken unmodified from Debian's package
@@ -62,11 +62,14 @@ ${fonts_copyright}")
 install(FILES "${packaging_dir}/copyright" "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CORVALIS_DOC_DIR}")
 
 set(CPACK_PACKAGE_NAME corvalis)
-set(CPACK_PACKAGE_VENDOR Hollowbeam)
+set(CPACK_PACKAGE_VENDOR "${CORVALIS_MAKER_NAME}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four-band dynamics effect plug-in (VST3, LV2)")
+list(GET CORVALIS_SPLIT_HZ 0 split_low)
+list(GET CORVALIS_SPLIT_HZ 1 split_middle)
+list(GET CORVALIS_SPLIT_HZ 2 split_high)
 set(CPACK_PACKAGE_DESCRIPTION
-"Corvalis splits each channel into four bands at 150, 1500 and 6500 Hz and,
+"${CORVALIS_PRODUCT_NAME} splits each channel into four bands at ${split_low}, ${split_middle} and ${split_high} Hz and,
 in every band, lifts or lowers quiet material toward a target gain while
 leaving material at or above -10 dBFS alone. One Effect control sets the
 target from -20 dB (expand) to +20 dB (compress); seven Tone voicings tilt

@@ -1,10 +1,10 @@
 #include "PluginEditor.h"
 
+#include "ProductFacts.h"
 #include "looks/Fonts.h"
 #include "looks/Palette.h"
 #include "processor/ParameterTable.h"
 #include "processor/TimeTables.h"
-#include "processor/Voicings.h"
 
 #include <BinaryData.h>
 
@@ -116,13 +116,13 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
 
     addAndMakeVisible (toneStrip);
     toneStrip.setHelpText ("Left and Right arrows choose the tone.");
-    for (int i = 0; i < voicings::count; ++i)
+    for (int i = 0; i < product::voicings::count; ++i)
     {
         auto& button = toneButtons[(size_t) i];
-        button.setButtonText (voicings::names[(size_t) i]);
+        button.setButtonText (product::voicings::names[(size_t) i]);
         button.onClick = [this, i] { setToneMode (i); };
         button.setLookAndFeel (i == 0 ? static_cast<juce::LookAndFeel*> (&leftModeButtonLook)
-                               : i == voicings::count - 1
+                               : i == product::voicings::count - 1
                                    ? static_cast<juce::LookAndFeel*> (&rightModeButtonLook)
                                    : &modeButtonLook);
         colourButton (button, modeOffColour, modeOnColour, modeOffTextColour, modeOnTextColour);
@@ -367,14 +367,15 @@ std::vector<FocusOrder::Stop> PluginEditor::focusStops (bool forKeyboard)
         stops.push_back ({control, control});
 
     auto* litTone =
-        &toneButtons[(size_t) juce::jlimit (0, voicings::count - 1, (int) toneSlider->getValue())];
+        &toneButtons[(size_t) juce::jlimit (0, product::voicings::count - 1, (int) toneSlider->getValue())];
     stops.push_back ({&toneStrip, forKeyboard ? static_cast<juce::Component*> (litTone) : &toneStrip});
     return stops;
 }
 
 void PluginEditor::stepTone (int direction)
 {
-    const auto tone = juce::jlimit (0, voicings::count - 1, (int) toneSlider->getValue() + direction);
+    const auto tone =
+        juce::jlimit (0, product::voicings::count - 1, (int) toneSlider->getValue() + direction);
     setToneMode (tone);
     toneButtons[(size_t) tone].grabKeyboardFocus();
     showKeyboardFocus (true);
@@ -424,7 +425,7 @@ void PluginEditor::updateToneButtons()
     for (auto& button : toneButtons)
         button.setToggleState (false, juce::dontSendNotification);
 
-    const auto tone = juce::jlimit (0, voicings::count - 1, (int) toneSlider->getValue());
+    const auto tone = juce::jlimit (0, product::voicings::count - 1, (int) toneSlider->getValue());
     toneButtons[(size_t) tone].setToggleState (true, juce::dontSendNotification);
 }
 
@@ -439,6 +440,5 @@ void PluginEditor::updateEffectSideLabels()
 {
     const auto value = effectSlider->getValue();
     expandLabel.setColour (juce::Label::textColourId, value < 0.0 ? foregroundColour : accentColour);
-    compressLabel.setColour (juce::Label::textColourId,
-                             value > 0.0 ? foregroundColour : accentColour);
+    compressLabel.setColour (juce::Label::textColourId, value > 0.0 ? foregroundColour : accentColour);
 }

@@ -19,6 +19,3 @@ inline const juce::Colour modeOnColour{accentColour};
 inline const juce::Colour modeOnTextColour{foregroundColour};
 inline const juce::Colour knobRingColour{accentColour};
 inline const juce::Colour knobPointerColour{foregroundColour};
-
-// The plug-in's name as hosts show it; also names the product's folder and appears in the agreement.
-inline const juce::String productName{"Corvalis"};

@@ -50,7 +50,7 @@ void BandDynamics::setRelease (int index, double sampleRate)
 void BandDynamics::setBandGains (float effectDb, int voicing)
 {
     const auto effect = (double) effectDb;
-    const auto tilt = voicings::voicingTilt (voicing);
+    const auto tilt = product::voicings::voicingTilt (voicing);
 
     bandGainDb = {effect + 3.0 * tilt, (effect - 1.5) + tilt, effect - tilt, effect - 3.0 * tilt};
 }

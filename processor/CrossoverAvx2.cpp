@@ -74,12 +74,7 @@ template <typename Stage> struct LiveStage
             alignas (32) float m1[Stage::lanes], m2[Stage::lanes];
             O::store (m1, v1[s]);
             O::store (m2, v2[s]);
-
-            for (int lane = 0; lane < usedLanes; ++lane)
-            {
-                stage.v1[s][lane] = (m1[lane] < -1.0e-8f || m1[lane] > 1.0e-8f) ? m1[lane] : 0.0f;
-                stage.v2[s][lane] = (m2[lane] < -1.0e-8f || m2[lane] > 1.0e-8f) ? m2[lane] : 0.0f;
-            }
+            storeMemories (stage.v1[s], stage.v2[s], m1, m2, usedLanes);
         }
     }
 

@@ -55,12 +55,7 @@ template <typename Stage> struct LiveStage
                 vst1q_f32 (m1 + 4 * v, v1[s][v]);
                 vst1q_f32 (m2 + 4 * v, v2[s][v]);
             }
-
-            for (int lane = 0; lane < usedLanes; ++lane)
-            {
-                stage.v1[s][lane] = (m1[lane] < -1.0e-8f || m1[lane] > 1.0e-8f) ? m1[lane] : 0.0f;
-                stage.v2[s][lane] = (m2[lane] < -1.0e-8f || m2[lane] > 1.0e-8f) ? m2[lane] : 0.0f;
-            }
+            storeMemories (stage.v1[s], stage.v2[s], m1, m2, usedLanes);
         }
     }
 

@@ -24,8 +24,7 @@ void runSection (float* samples, int numSamples, float b0, float b1, float b2, f
         lv2 = b2 * in - a2 * out;
     }
 
-    v1 = (lv1 < -1.0e-8f || lv1 > 1.0e-8f) ? lv1 : 0.0f;
-    v2 = (lv2 < -1.0e-8f || lv2 > 1.0e-8f) ? lv2 : 0.0f;
+    storeMemories (&v1, &v2, &lv1, &lv2, 1);
 }
 
 template <typename Stage> void runSections (Stage& stage, int lane, float* samples, int numSamples)
@@ -35,6 +34,15 @@ template <typename Stage> void runSections (Stage& stage, int lane, float* sampl
                     stage.a1[s][lane], stage.a2[s][lane], stage.v1[s][lane], stage.v2[s][lane]);
 }
 } // namespace
+
+void storeMemories (float* v1, float* v2, const float* m1, const float* m2, int usedLanes)
+{
+    for (int lane = 0; lane < usedLanes; ++lane)
+    {
+        v1[lane] = (m1[lane] < -1.0e-8f || m1[lane] > 1.0e-8f) ? m1[lane] : 0.0f;
+        v2[lane] = (m2[lane] < -1.0e-8f || m2[lane] > 1.0e-8f) ? m2[lane] : 0.0f;
+    }
+}
 
 void splitStraightforward (BranchStage& branches, BandStage& bandFilters, const float* const* inputs,
                            int numChannels, float* const* bands, int numSamples)

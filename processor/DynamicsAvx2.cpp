@@ -14,8 +14,6 @@ namespace
 {
 constexpr int lanes = maxChannels * numBands;
 
-// Units of log2 per dB: log2(10) / 20.
-constexpr double octavesPerDecibel = 0.16609640474436813;
 constexpr double silentDb = -100.0;
 
 __m256 constant (float value)
@@ -38,10 +36,9 @@ __m256 constant (float value)
     const auto z = _mm256_mul_ps (s, s);
     const auto z2 = _mm256_mul_ps (z, z);
 
-    // 2 / ln 2 times 1, 1/3, 1/5, 1/7, 1/9.
-    const auto low = _mm256_fmadd_ps (constant (0.961796693925976f), z, constant (2.885390081777927f));
-    const auto high = _mm256_fmadd_ps (constant (0.412198583111132f), z, constant (0.577078016355585f));
-    const auto highest = _mm256_fmadd_ps (constant (0.320598897975325f), z2, high);
+    const auto low = _mm256_fmadd_ps (constant (log2Terms[1]), z, constant (log2Terms[0]));
+    const auto high = _mm256_fmadd_ps (constant (log2Terms[3]), z, constant (log2Terms[2]));
+    const auto highest = _mm256_fmadd_ps (constant (log2Terms[4]), z2, high);
     const auto series = _mm256_fmadd_ps (highest, z2, low);
     return _mm256_fmadd_ps (series, s, exponent);
 }
@@ -55,11 +52,10 @@ __m256 constant (float value)
     const auto f2 = _mm256_mul_ps (f, f);
     const auto f4 = _mm256_mul_ps (f2, f2);
 
-    // (ln 2)^k / k! for k = 0..7.
-    const auto c01 = _mm256_fmadd_ps (constant (0.693147180559945f), f, constant (1.0f));
-    const auto c23 = _mm256_fmadd_ps (constant (0.0555041086648216f), f, constant (0.240226506959101f));
-    const auto c45 = _mm256_fmadd_ps (constant (0.00133335581464284f), f, constant (0.00961812910762848f));
-    const auto c67 = _mm256_fmadd_ps (constant (1.52527338040598e-5f), f, constant (0.000154035303933816f));
+    const auto c01 = _mm256_fmadd_ps (constant (exp2Terms[1]), f, constant (exp2Terms[0]));
+    const auto c23 = _mm256_fmadd_ps (constant (exp2Terms[3]), f, constant (exp2Terms[2]));
+    const auto c45 = _mm256_fmadd_ps (constant (exp2Terms[5]), f, constant (exp2Terms[4]));
+    const auto c67 = _mm256_fmadd_ps (constant (exp2Terms[7]), f, constant (exp2Terms[6]));
     const auto lower = _mm256_fmadd_ps (c23, f2, c01);
     const auto upper = _mm256_fmadd_ps (c67, f2, c45);
     const auto fraction = _mm256_fmadd_ps (upper, f4, lower);
@@ -78,37 +74,21 @@ __m256 byLane (const PerBand& values)
     return _mm256_setr_ps (v (0), v (1), v (2), v (3), v (0), v (1), v (2), v (3));
 }
 
-// The gain curve of all eight lanes. Within each region the gain in dB is a straight line in the
-// level in dB, so the linear gain is a power of the detected level: 2^(slope log2(level) + offset),
-// with the offset in octaves. The regions are told apart by comparing the linear level with the
-// linear thresholds.
+// The gain curve of all eight lanes, as lines in log2 terms (CurveLines). The regions are told apart by
+// comparing the linear level with the linear thresholds.
 struct LaneCurves
 {
     explicit LaneCurves (const GainCurve& c)
     {
-        PerBand thresholds[3], ramp, rampOffsets, targetOffsets, floorSlopes, floorOffsets;
-
-        for (int b = 0; b < numBands; ++b)
-        {
-            thresholds[0][b] = c.upperThresholdDb[b] * octavesPerDecibel;
-            thresholds[1][b] = c.lowerThresholdDb[b] * octavesPerDecibel;
-            thresholds[2][b] = c.floorThresholdDb[b] * octavesPerDecibel;
-
-            ramp[b] = c.bandGainDb[b] / (c.lowerThresholdDb[b] - c.upperThresholdDb[b]);
-            rampOffsets[b] = -c.upperThresholdDb[b] * ramp[b] * octavesPerDecibel;
-            targetOffsets[b] = c.bandGainDb[b] * octavesPerDecibel;
-            floorSlopes[b] = c.floorRatio[b] - 1.0;
-            floorOffsets[b] = (c.bandGainDb[b] - c.floorThresholdDb[b] * floorSlopes[b]) * octavesPerDecibel;
-        }
-
-        upper = exp2Of (byLane (thresholds[0]));
-        lower = exp2Of (byLane (thresholds[1]));
-        floor = exp2Of (byLane (thresholds[2]));
-        rampSlope = byLane (ramp);
-        rampOffset = byLane (rampOffsets);
-        targetOffset = byLane (targetOffsets);
-        floorSlope = byLane (floorSlopes);
-        floorOffset = byLane (floorOffsets);
+        const auto lines = curveLines (c);
+        upper = exp2Of (byLane (lines.upperOctaves));
+        lower = exp2Of (byLane (lines.lowerOctaves));
+        floor = exp2Of (byLane (lines.floorOctaves));
+        rampSlope = byLane (lines.rampSlope);
+        rampOffset = byLane (lines.rampOffset);
+        targetOffset = byLane (lines.targetOffset);
+        floorSlope = byLane (lines.floorSlope);
+        floorOffset = byLane (lines.floorOffset);
     }
 
     // Linear gains for eight detected levels (linear, single precision); levels below -100 dBFS, zero

@@ -10,8 +10,6 @@ namespace kernels
 {
 namespace
 {
-// Units of log2 per dB: log2(10) / 20.
-constexpr double octavesPerDecibel = 0.16609640474436813;
 constexpr double silentDb = -100.0;
 
 float32x4_t constant (float value)
@@ -39,10 +37,9 @@ float32x4_t constant (float value)
     const auto z = vmulq_f32 (s, s);
     const auto z2 = vmulq_f32 (z, z);
 
-    // 2 / ln 2 times 1, 1/3, 1/5, 1/7, 1/9.
-    const auto low = multiplyAdd (constant (0.961796693925976f), z, constant (2.885390081777927f));
-    const auto high = multiplyAdd (constant (0.412198583111132f), z, constant (0.577078016355585f));
-    const auto highest = multiplyAdd (constant (0.320598897975325f), z2, high);
+    const auto low = multiplyAdd (constant (log2Terms[1]), z, constant (log2Terms[0]));
+    const auto high = multiplyAdd (constant (log2Terms[3]), z, constant (log2Terms[2]));
+    const auto highest = multiplyAdd (constant (log2Terms[4]), z2, high);
     const auto series = multiplyAdd (highest, z2, low);
     return multiplyAdd (series, s, exponent);
 }
@@ -56,11 +53,10 @@ float32x4_t constant (float value)
     const auto f2 = vmulq_f32 (f, f);
     const auto f4 = vmulq_f32 (f2, f2);
 
-    // (ln 2)^k / k! for k = 0..7.
-    const auto c01 = multiplyAdd (constant (0.693147180559945f), f, constant (1.0f));
-    const auto c23 = multiplyAdd (constant (0.0555041086648216f), f, constant (0.240226506959101f));
-    const auto c45 = multiplyAdd (constant (0.00133335581464284f), f, constant (0.00961812910762848f));
-    const auto c67 = multiplyAdd (constant (1.52527338040598e-5f), f, constant (0.000154035303933816f));
+    const auto c01 = multiplyAdd (constant (exp2Terms[1]), f, constant (exp2Terms[0]));
+    const auto c23 = multiplyAdd (constant (exp2Terms[3]), f, constant (exp2Terms[2]));
+    const auto c45 = multiplyAdd (constant (exp2Terms[5]), f, constant (exp2Terms[4]));
+    const auto c67 = multiplyAdd (constant (exp2Terms[7]), f, constant (exp2Terms[6]));
     const auto lower = multiplyAdd (c23, f2, c01);
     const auto upper = multiplyAdd (c67, f2, c45);
     const auto fraction = multiplyAdd (upper, f4, lower);
@@ -93,37 +89,21 @@ float32x4_t onlyWhere (uint32x4_t mask, float32x4_t value)
     return vreinterpretq_f32_u32 (vandq_u32 (vreinterpretq_u32_f32 (value), mask));
 }
 
-// The gain curve of a channel's four bands. Within each region the gain in dB is a straight line in the
-// level in dB, so the linear gain is a power of the detected level: 2^(slope log2(level) + offset), with
-// the offset in octaves. The regions are told apart by comparing the linear level with the linear
-// thresholds.
+// The gain curve of a channel's four bands, as lines in log2 terms (CurveLines). The regions are told apart
+// by comparing the linear level with the linear thresholds.
 struct BandCurves
 {
     explicit BandCurves (const GainCurve& c)
     {
-        PerBand thresholds[3], ramp, rampOffsets, targetOffsets, floorSlopes, floorOffsets;
-
-        for (int b = 0; b < numBands; ++b)
-        {
-            thresholds[0][b] = c.upperThresholdDb[b] * octavesPerDecibel;
-            thresholds[1][b] = c.lowerThresholdDb[b] * octavesPerDecibel;
-            thresholds[2][b] = c.floorThresholdDb[b] * octavesPerDecibel;
-
-            ramp[b] = c.bandGainDb[b] / (c.lowerThresholdDb[b] - c.upperThresholdDb[b]);
-            rampOffsets[b] = -c.upperThresholdDb[b] * ramp[b] * octavesPerDecibel;
-            targetOffsets[b] = c.bandGainDb[b] * octavesPerDecibel;
-            floorSlopes[b] = c.floorRatio[b] - 1.0;
-            floorOffsets[b] = (c.bandGainDb[b] - c.floorThresholdDb[b] * floorSlopes[b]) * octavesPerDecibel;
-        }
-
-        upper = exp2Of (byBand (thresholds[0]));
-        lower = exp2Of (byBand (thresholds[1]));
-        floor = exp2Of (byBand (thresholds[2]));
-        rampSlope = byBand (ramp);
-        rampOffset = byBand (rampOffsets);
-        targetOffset = byBand (targetOffsets);
-        floorSlope = byBand (floorSlopes);
-        floorOffset = byBand (floorOffsets);
+        const auto lines = curveLines (c);
+        upper = exp2Of (byBand (lines.upperOctaves));
+        lower = exp2Of (byBand (lines.lowerOctaves));
+        floor = exp2Of (byBand (lines.floorOctaves));
+        rampSlope = byBand (lines.rampSlope);
+        rampOffset = byBand (lines.rampOffset);
+        targetOffset = byBand (lines.targetOffset);
+        floorSlope = byBand (lines.floorSlope);
+        floorOffset = byBand (lines.floorOffset);
     }
 
     // Linear gains for four detected levels (linear, single precision); levels below -100 dBFS, zero and

@@ -51,6 +51,25 @@ double gainFor (const kernels::GainCurve& curve, float levelDb, int band) noexce
 
 namespace kernels
 {
+CurveLines curveLines (const GainCurve& c)
+{
+    CurveLines lines{};
+    for (int b = 0; b < numBands; ++b)
+    {
+        lines.upperOctaves[b] = c.upperThresholdDb[b] * octavesPerDecibel;
+        lines.lowerOctaves[b] = c.lowerThresholdDb[b] * octavesPerDecibel;
+        lines.floorOctaves[b] = c.floorThresholdDb[b] * octavesPerDecibel;
+
+        lines.rampSlope[b] = c.bandGainDb[b] / (c.lowerThresholdDb[b] - c.upperThresholdDb[b]);
+        lines.rampOffset[b] = -c.upperThresholdDb[b] * lines.rampSlope[b] * octavesPerDecibel;
+        lines.targetOffset[b] = c.bandGainDb[b] * octavesPerDecibel;
+        lines.floorSlope[b] = c.floorRatio[b] - 1.0;
+        lines.floorOffset[b] =
+            (c.bandGainDb[b] - c.floorThresholdDb[b] * lines.floorSlope[b]) * octavesPerDecibel;
+    }
+    return lines;
+}
+
 void dynamicsStraightforward (const GainCurve& curve, BandEnvelope* envelopes, float* const* bands,
                               int numChannels, int numSamples)
 {

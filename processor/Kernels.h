@@ -38,6 +38,10 @@ using SplitKernel = void (*) (BranchStage&, BandStage&, const float* const* inpu
                               float* const* bands, int numSamples);
 
 void splitStraightforward (BranchStage&, BandStage&, const float* const*, int, float* const*, int);
+
+// Stores a section's memories for the lanes in use as the framework's IIRFilter keeps them: 1e-8 or less
+// (or not a number) becomes 0. For the vectorised kernels, from their registers.
+void storeMemories (float* v1, float* v2, const float* m1, const float* m2, int usedLanes);
 void splitAvx2 (BranchStage&, BandStage&, const float* const*, int, float* const*, int);
 void splitNeon (BranchStage&, BandStage&, const float* const*, int, float* const*, int);
 } // namespace kernels
@@ -66,6 +70,33 @@ using DynamicsKernel = void (*) (const GainCurve&, BandEnvelope* envelopes, floa
                                  int numChannels, int numSamples);
 
 void dynamicsStraightforward (const GainCurve&, BandEnvelope*, float* const*, int, int);
+
+// For the vectorised dynamics: within each region of the gain curve the gain in dB is a straight line in
+// the level in dB, so the linear gain is 2^(slope log2(level) + offset), with the offset in octaves. By band:
+// the thresholds in octaves, and each region's slope and offset.
+struct CurveLines
+{
+    double upperOctaves[numBands], lowerOctaves[numBands], floorOctaves[numBands];
+    double rampSlope[numBands], rampOffset[numBands], targetOffset[numBands];
+    double floorSlope[numBands], floorOffset[numBands];
+};
+CurveLines curveLines (const GainCurve&);
+
+// Units of log2 per dB: log2(10) / 20.
+inline constexpr double octavesPerDecibel = 0.16609640474436813;
+
+// log2(m) = 2 atanh(s) / ln 2: the series' terms, 2 / ln 2 times 1, 1/3, 1/5, 1/7, 1/9.
+inline constexpr float log2Terms[5]{2.885390081777927f, 0.961796693925976f, 0.577078016355585f,
+                                    0.412198583111132f, 0.320598897975325f};
+// 2^f: the Taylor series' terms, (ln 2)^k / k! for k = 0..7.
+inline constexpr float exp2Terms[8]{1.0f,
+                                    0.693147180559945f,
+                                    0.240226506959101f,
+                                    0.0555041086648216f,
+                                    0.00961812910762848f,
+                                    0.00133335581464284f,
+                                    0.000154035303933816f,
+                                    1.52527338040598e-5f};
 void dynamicsAvx2 (const GainCurve&, BandEnvelope*, float* const*, int, int);
 void dynamicsNeon (const GainCurve&, BandEnvelope*, float* const*, int, int);
 

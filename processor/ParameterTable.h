@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Voicings.h"
+#include "ProductFacts.h"
 
 // Everything about one host-visible parameter. The parameter layout, the memory slots' defaults, the
 // dynamics' limits and the editor's Reset all read these, so a range or default is changed here alone.
@@ -20,8 +20,8 @@ namespace parameterTable
 inline constexpr ParameterDefinition effect{"EFFECT", "Effect", -20.0f, 20.0f, 0.1f, 0.0f, 1};
 inline constexpr ParameterDefinition attack{"ATTACK", "Attack", 1.0f, 9.0f, 1.0f, 5.0f, 0};
 inline constexpr ParameterDefinition release{"RELEASE", "Release", 1.0f, 9.0f, 1.0f, 5.0f, 0};
-inline constexpr ParameterDefinition tone{"TONE", "Tone", 0.0f, voicings::count - 1, 1.0f, voicings::natural,
-                                          0};
+inline constexpr ParameterDefinition tone{
+    "TONE", "Tone", 0.0f, product::voicings::count - 1, 1.0f, product::voicings::natural, 0};
 
 // In the order hosts list them.
 inline constexpr const ParameterDefinition* all[] = {&effect, &attack, &release, &tone};

@@ -1,14 +1,11 @@
 #include "PluginProcessor.h"
 #include "ParameterTable.h"
 #include "PersistedState.h"
+#include "ProductFacts.h"
 #include "editor/PluginEditor.h"
 
 namespace
 {
-constexpr double lowSplitHz = 150.0;
-constexpr double middleSplitHz = 1500.0;
-constexpr double highSplitHz = 6500.0;
-
 constexpr int parameterVersion = 1;
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefinition& definition)
@@ -63,7 +60,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 {
     preparedSampleRate = (float) sampleRate;
     crossover.reserveBlockSize (maximumExpectedSamplesPerBlock);
-    crossover.designFilters (lowSplitHz, middleSplitHz, highSplitHz, preparedSampleRate);
+    crossover.designFilters (product::splitHz[0], product::splitHz[1], product::splitHz[2],
+                             preparedSampleRate);
     bandDynamics.prepareDynamics (preparedSampleRate);
     updateParameters();
     reset();

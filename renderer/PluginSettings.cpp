@@ -1,6 +1,6 @@
 #include "PluginSettings.h"
 
-#include "processor/Voicings.h"
+#include "ProductFacts.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -137,8 +137,8 @@ juce::StringArray toneNames (juce::AudioPluginInstance& plugin)
     // The plug-in shows tones by index; the names are the editor's, for as many tones as it reports.
     const ControlRange range (*tone);
     for (auto index = (int) range.minimum; index <= (int) range.maximum; ++index)
-        names.add (index >= 0 && index < voicings::count ? voicings::names[(size_t) index]
-                                                         : juce::String (index));
+        names.add (index >= 0 && index < product::voicings::count ? product::voicings::names[(size_t) index]
+                                                                  : juce::String (index));
     return names;
 }
 
@@ -215,4 +215,25 @@ std::vector<std::pair<juce::String, juce::String>> describeControls (juce::Audio
             controls.emplace_back (name, text);
         }
     return controls;
+}
+
+std::map<juce::String, juce::String> controlRanges (juce::AudioPluginInstance& plugin)
+{
+    std::map<juce::String, juce::String> ranges;
+    const auto tones = toneNames (plugin);
+
+    for (const auto* name : {"Effect", "Attack", "Release", "Tone"})
+        if (const auto* parameter = hosting::findParameter (plugin, name))
+        {
+            const auto defaultText = parameter->getText (parameter->getDefaultValue(), 64);
+            if (juce::String (name) == "Tone")
+                ranges[name] = "see --list-tones (default " +
+                               (tones.size() > defaultText.getIntValue() ? tones[defaultText.getIntValue()]
+                                                                         : defaultText) +
+                               ")";
+            else
+                ranges[name] = ControlRange (*parameter).describe() + " (default " +
+                               ControlRange::number (defaultText.getDoubleValue()) + ")";
+        }
+    return ranges;
 }

@@ -3,6 +3,7 @@
 #include "PluginHost.h"
 #include "RenderOptions.h"
 
+#include <map>
 #include <optional>
 
 // What every instance is set to before it plays a file: a DAW's preset, then the command line's values.
@@ -30,6 +31,10 @@ juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSetti
 // The controls as the plug-in shows them ("Effect" -> "7.5", "Tone" -> "Warm"), read back from the
 // instance after it has played, so that a preset's values are the ones shown.
 std::vector<std::pair<juce::String, juce::String>> describeControls (juce::AudioPluginInstance& plugin);
+
+// Each control's range and default as the plug-in reports them, by control name ("Effect" ->
+// "-20 to 20 (default 0)"), for the help.
+std::map<juce::String, juce::String> controlRanges (juce::AudioPluginInstance& plugin);
 
 // The tones by index: the Tone control's range as the plug-in reports it, named as on the editor's buttons.
 juce::StringArray toneNames (juce::AudioPluginInstance& plugin);

@@ -1,8 +1,5 @@
 #include "RenderOptions.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace
 {
 constexpr int maxJobs = 64;
@@ -20,10 +17,6 @@ juce::File resolve (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
-
-// The control options and the name the plug-in gives each control.
-const std::pair<const char*, const char*> controlOptions[] = {
-    {"--effect", "Effect"}, {"--attack", "Attack"}, {"--release", "Release"}, {"--tone", "Tone"}};
 
 // Which file format to write: --format, else the extension of -o, else WAV; the bit depth is --bits, else
 // 32-bit float in WAV and 24 bits in the formats without float.
@@ -48,42 +41,167 @@ juce::String chooseFormat (RenderOptions& options, const std::optional<Container
     options.format.bits = bitsOption.value_or (container == Container::wav ? 32 : 24);
     return options.format.problem().value_or (juce::String());
 }
+
+// What reading the command line gathers besides the options themselves.
+struct Parsing
+{
+    RenderOptions& options;
+    std::optional<Container> formatOption;
+    std::optional<int> bitsOption;
+};
+
+// Applies an option's value (empty for a flag); returns what is wrong with it.
+using Apply = juce::String (*) (Parsing&, const juce::String& value);
+
+enum class Section
+{
+    files,
+    settings,
+    other
+};
+
+struct Option
+{
+    const char* shortName; // or nullptr
+    const char* longName;
+    const char* valueName; // nullptr for a flag
+    Section section;
+    const char* help; // for a control, its name in the plug-in, whose range the help shows
+    Apply apply;
+    bool isControl = false;
+};
+
+juce::String control (Parsing& parsing, const juce::String& name, const juce::String& value)
+{
+    parsing.options.controls.emplace_back (name, value);
+    return {};
+}
+
+// clang-format off
+const Option options[] = {
+    {"-o", "--output", "<file>", Section::files,
+     "the output of a single input (default: <input>-corvalis.<ext> beside it,\n"
+     "or corvalis-demo.<ext>); its extension picks the format",
+     [] (Parsing& p, const juce::String& v) { p.options.output = resolve (v); return juce::String(); }},
+    {nullptr, "--output-dir", "<folder>", Section::files, "write every output there, mirroring the inputs' folders",
+     [] (Parsing& p, const juce::String& v) { p.options.outputDir = resolve (v); return juce::String(); }},
+    {"-r", "--recursive", nullptr, Section::files, "also render the files in the folders' subfolders",
+     [] (Parsing& p, const juce::String&) { p.options.recursive = true; return juce::String(); }},
+    {nullptr, "--overwrite", nullptr, Section::files, "replace outputs that exist (never the input itself)",
+     [] (Parsing& p, const juce::String&) { p.options.overwrite = true; return juce::String(); }},
+    {nullptr, "--format", "wav|flac|aiff", Section::files, "the output format when no -o names it (default wav)",
+     [] (Parsing& p, const juce::String& v)
+     {
+         p.formatOption = containerForExtension (v);
+         return p.formatOption ? juce::String() : "--format must be wav, flac or aiff (got '" + v + "')";
+     }},
+    {nullptr, "--bits", "16|24|32f", Section::files, "sample format (default 32f in WAV, 24 in FLAC and AIFF)",
+     [] (Parsing& p, const juce::String& v)
+     {
+         const auto bits = v == "32f" ? std::optional<int> (32) : parseInteger (v);
+         if (!bits || (*bits != 16 && *bits != 24 && *bits != 32))
+             return "--bits must be 16, 24 or 32f (got '" + v + "')";
+         p.bitsOption = bits;
+         return juce::String();
+     }},
+    {nullptr, "--no-dither", nullptr, Section::files, "round 16- and 24-bit outputs without TPDF dither",
+     [] (Parsing& p, const juce::String&) { p.options.format.dither = false; return juce::String(); }},
+    {nullptr, "--jobs", "<n>", Section::files, "files rendered at once, 1 to 64 (default: the number of cores)",
+     [] (Parsing& p, const juce::String& v)
+     {
+         const auto jobs = parseInteger (v);
+         if (!jobs || *jobs < 1 || *jobs > maxJobs)
+             return "--jobs must be a whole number from 1 to " + juce::String (maxJobs) + " (got '" + v + "')";
+         p.options.jobs = *jobs;
+         return juce::String();
+     }},
+    {nullptr, "--report", "<file.json>", Section::files, "write the settings, loudness and outcome of every file",
+     [] (Parsing& p, const juce::String& v) { p.options.report = resolve (v); return juce::String(); }},
+
+    {nullptr, "--effect", "<dB>", Section::settings, "Effect",
+     [] (Parsing& p, const juce::String& v) { return control (p, "Effect", v); }, true},
+    {nullptr, "--attack", "<index>", Section::settings, "Attack",
+     [] (Parsing& p, const juce::String& v) { return control (p, "Attack", v); }, true},
+    {nullptr, "--release", "<index>", Section::settings, "Release",
+     [] (Parsing& p, const juce::String& v) { return control (p, "Release", v); }, true},
+    {nullptr, "--tone", "<name|index>", Section::settings, "Tone",
+     [] (Parsing& p, const juce::String& v) { return control (p, "Tone", v); }, true},
+    {nullptr, "--preset", "<file>", Section::settings, "a .vstpreset saved by a DAW; the options above override it",
+     [] (Parsing& p, const juce::String& v) { p.options.preset = resolve (v); return juce::String(); }},
+    {nullptr, "--save-preset", "<file>", Section::settings, "write the settings as a .vstpreset (with no input, only that)",
+     [] (Parsing& p, const juce::String& v) { p.options.savePreset = resolve (v); return juce::String(); }},
+    {nullptr, "--block", "<frames>", Section::settings, "the block size the plug-in is driven with, 1 to 8192 (default 512)",
+     [] (Parsing& p, const juce::String& v)
+     {
+         const auto frames = parseInteger (v);
+         if (!frames || *frames < 1 || *frames > maxBlockSize)
+             return "--block must be a whole number of frames from 1 to " + juce::String (maxBlockSize) +
+                    " (got '" + v + "')";
+         p.options.blockSize = *frames;
+         return juce::String();
+     }},
+    {nullptr, "--plugin", "<bundle>", Section::settings,
+     "the Corvalis.vst3 to load (default: this build's when run from it,\n"
+     "else the first of ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3)",
+     [] (Parsing& p, const juce::String& v) { p.options.plugin = resolve (v); return juce::String(); }},
+
+    {nullptr, "--list-tones", nullptr, Section::other, "list the tones the plug-in offers",
+     [] (Parsing& p, const juce::String&) { p.options.action = RenderOptions::Action::listTones; return juce::String(); }},
+    {nullptr, "--version", nullptr, Section::other, "show the renderer's version",
+     [] (Parsing& p, const juce::String&) { p.options.action = RenderOptions::Action::showVersion; return juce::String(); }},
+    {"-h", "--help", nullptr, Section::other, "show this text",
+     [] (Parsing& p, const juce::String&) { p.options.action = RenderOptions::Action::showHelp; return juce::String(); }},
+};
+// clang-format on
+
+const Option* findOption (const juce::String& argument)
+{
+    for (const auto& option : options)
+        if (argument == option.longName || (option.shortName != nullptr && argument == option.shortName))
+            return &option;
+    return nullptr;
+}
+
+// "  -o, --output <file>     the output ...", its help's further lines under its first.
+juce::String helpLines (const Option& option, const juce::String& help)
+{
+    constexpr int helpColumn = 26;
+    auto names = juce::String ("  ") +
+                 (option.shortName != nullptr ? juce::String (option.shortName) + ", " : "") +
+                 option.longName + (option.valueName != nullptr ? juce::String (" ") + option.valueName : "");
+    names = names.paddedRight (' ', helpColumn - 1) + " ";
+    return names + help.replace ("\n", "\n" + juce::String::repeatedString (" ", helpColumn)) + "\n";
+}
 } // namespace
 
-juce::String renderUsage()
+juce::String renderUsage (const std::map<juce::String, juce::String>& controlRanges)
 {
-    return "usage: corvalis-render [options] [file or folder ...]\n"
-           "Renders audio files through the Corvalis VST3 as a DAW plays them (with no input, a built-in 10 "
-           "s\n"
-           "demo). Mono or stereo WAV, AIFF and FLAC in; each output keeps its input's rate and channels.\n"
-           "\n"
-           "Files\n"
-           "  -o, --output <file>     the output of a single input (default: <input>-corvalis.<ext> beside "
-           "it,\n"
-           "                          or corvalis-demo.<ext>); its extension picks the format\n"
-           "  --output-dir <folder>   write every output there, mirroring the inputs' folders\n"
-           "  -r, --recursive         also render the files in the folders' subfolders\n"
-           "  --overwrite             replace outputs that exist (never the input itself)\n"
-           "  --format wav|flac|aiff  the output format when no -o names it (default wav)\n"
-           "  --bits 16|24|32f        sample format (default 32f in WAV, 24 in FLAC and AIFF)\n"
-           "  --no-dither             round 16- and 24-bit outputs without TPDF dither\n"
-           "  --jobs <n>              files rendered at once, 1 to 64 (default: the number of cores)\n"
-           "  --report <file.json>    write the settings, loudness and outcome of every file\n"
-           "\n"
-           "Settings (ranges as the plug-in reports them)\n"
-           "  --effect <dB>           -20 to 20 (default 0)\n"
-           "  --attack <index>        1 to 9 (default 5)\n"
-           "  --release <index>       1 to 9 (default 5)\n"
-           "  --tone <name|index>     see --list-tones (default Natural)\n"
-           "  --preset <file>         a .vstpreset saved by a DAW; the options above override it\n"
-           "  --save-preset <file>    write the settings as a .vstpreset (with no input, only that)\n"
-           "  --block <frames>        the block size the plug-in is driven with, 1 to 8192 (default 512)\n"
-           "  --plugin <bundle>       the Corvalis.vst3 to load (default: this build's when run from it,\n"
-           "                          else the first of ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3)\n"
-           "\n"
-           "  --list-tones            list the tones the plug-in offers\n"
-           "  --version               show the renderer's version\n"
-           "  -h, --help              show this text\n";
+    juce::String text = "usage: corvalis-render [options] [file or folder ...]\n"
+                        "Renders audio files through the Corvalis VST3 as a DAW plays them (with no input, a "
+                        "built-in 10 s\n"
+                        "demo). Mono or stereo WAV, AIFF and FLAC in; each output keeps its input's rate and "
+                        "channels.\n";
+
+    const std::pair<Section, const char*> headings[] = {
+        {Section::files, "\nFiles\n"},
+        {Section::settings, "\nSettings (ranges as the plug-in reports them)\n"},
+        {Section::other, "\n"}};
+    for (const auto& [section, heading] : headings)
+    {
+        text << heading;
+        for (const auto& option : options)
+        {
+            if (option.section != section)
+                continue;
+            if (!option.isControl)
+                text << helpLines (option, option.help);
+            else if (const auto range = controlRanges.find (option.help); range != controlRanges.end())
+                text << helpLines (option, range->second);
+            else
+                text << helpLines (option, "(the plug-in could not be loaded to read its range)");
+        }
+    }
+    return text;
 }
 
 ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& defaultPlugin,
@@ -92,8 +210,7 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
     RenderOptions options;
     options.plugin = defaultPlugin;
     options.jobs = juce::jlimit (1, maxJobs, numCores);
-    std::optional<Container> formatOption;
-    std::optional<int> bitsOption;
+    Parsing parsing{options, {}, {}};
 
     const auto fail = [] (const juce::String& message) { return ParsedOptions{std::nullopt, message}; };
 
@@ -107,76 +224,18 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
             continue;
         }
 
-        if (argument == "-h" || argument == "--help")
-        {
-            options.action = RenderOptions::Action::showHelp;
+        const auto* option = findOption (argument);
+        if (option == nullptr)
+            return fail ("unknown option " + argument + " (see --help)");
+        if (option->valueName != nullptr && i + 1 >= arguments.size())
+            return fail ("option " + argument + " needs a value");
+
+        const auto value = option->valueName != nullptr ? arguments[++i] : juce::String();
+        if (const auto problem = option->apply (parsing, value); problem.isNotEmpty())
+            return fail (problem);
+        // Help is shown whatever else the command line holds.
+        if (options.action == RenderOptions::Action::showHelp)
             return {options, {}};
-        }
-        if (argument == "--version")
-            options.action = RenderOptions::Action::showVersion;
-        else if (argument == "--list-tones")
-            options.action = RenderOptions::Action::listTones;
-        else if (argument == "-r" || argument == "--recursive")
-            options.recursive = true;
-        else if (argument == "--overwrite")
-            options.overwrite = true;
-        else if (argument == "--no-dither")
-            options.format.dither = false;
-        else
-        {
-            if (i + 1 >= arguments.size())
-                return fail ("option " + argument + " needs a value");
-
-            const auto value = arguments[++i];
-            const auto control = std::find_if (std::begin (controlOptions), std::end (controlOptions),
-                                               [&] (const auto& entry) { return argument == entry.first; });
-
-            if (control != std::end (controlOptions))
-                options.controls.emplace_back (control->second, value);
-            else if (argument == "-o" || argument == "--output")
-                options.output = resolve (value);
-            else if (argument == "--output-dir")
-                options.outputDir = resolve (value);
-            else if (argument == "--plugin")
-                options.plugin = resolve (value);
-            else if (argument == "--preset")
-                options.preset = resolve (value);
-            else if (argument == "--save-preset")
-                options.savePreset = resolve (value);
-            else if (argument == "--report")
-                options.report = resolve (value);
-            else if (argument == "--format")
-            {
-                formatOption = containerForExtension (value);
-                if (!formatOption)
-                    return fail ("--format must be wav, flac or aiff (got '" + value + "')");
-            }
-            else if (argument == "--bits")
-            {
-                const auto bits = value == "32f" ? std::optional<int> (32) : parseInteger (value);
-                if (!bits || (*bits != 16 && *bits != 24 && *bits != 32))
-                    return fail ("--bits must be 16, 24 or 32f (got '" + value + "')");
-                bitsOption = bits;
-            }
-            else if (argument == "--jobs")
-            {
-                const auto jobs = parseInteger (value);
-                if (!jobs || *jobs < 1 || *jobs > maxJobs)
-                    return fail ("--jobs must be a whole number from 1 to " + juce::String (maxJobs) +
-                                 " (got '" + value + "')");
-                options.jobs = *jobs;
-            }
-            else if (argument == "--block")
-            {
-                const auto frames = parseInteger (value);
-                if (!frames || *frames < 1 || *frames > maxBlockSize)
-                    return fail ("--block must be a whole number of frames from 1 to " +
-                                 juce::String (maxBlockSize) + " (got '" + value + "')");
-                options.blockSize = *frames;
-            }
-            else
-                return fail ("unknown option " + argument + " (see --help)");
-        }
     }
 
     if (options.output && options.outputDir)
@@ -184,7 +243,8 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
     if (options.output && (options.inputs.size() > 1 || options.inputs.getFirst().isDirectory()))
         return fail ("-o names the output of a single input file; use --output-dir for several");
 
-    if (const auto problem = chooseFormat (options, formatOption, bitsOption); problem.isNotEmpty())
+    if (const auto problem = chooseFormat (options, parsing.formatOption, parsing.bitsOption);
+        problem.isNotEmpty())
         return fail (problem);
 
     return {options, {}};

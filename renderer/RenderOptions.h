@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -49,4 +50,6 @@ struct ParsedOptions
 ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce::File& defaultPlugin,
                                   int numCores);
 
-juce::String renderUsage();
+// The help text; each control's range and default as the hosted plug-in reports them, by control name
+// (controlRanges in PluginSettings.h).
+juce::String renderUsage (const std::map<juce::String, juce::String>& controlRanges);

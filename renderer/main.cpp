@@ -112,81 +112,80 @@ instancesFor (const RenderOptions& options, std::unique_ptr<juce::AudioPluginIns
     return instances;
 }
 
-int run (const RenderOptions& options)
+// The help, with the ranges and defaults of the plug-in that would be loaded (without them when there is
+// none to load).
+int showHelp (const RenderOptions& options)
 {
-    if (options.action == RenderOptions::Action::showHelp)
-    {
-        std::printf ("%s", renderUsage().toRawUTF8());
-        return 0;
-    }
-    if (options.action == RenderOptions::Action::showVersion)
-    {
-        std::printf ("corvalis-render %s\n", CORVALIS_VERSION);
-        return 0;
-    }
+    std::map<juce::String, juce::String> ranges;
+    if (options.plugin != juce::File())
+        if (auto loaded = hosting::loadVst3 (options.plugin, probeSampleRate, options.blockSize);
+            loaded.instance)
+            ranges = controlRanges (*loaded.instance);
+    std::printf ("%s", renderUsage (ranges).toRawUTF8());
+    return 0;
+}
 
+// The plug-in loaded, with the command line's settings checked and applied, and played for a moment so
+// that the values it shows and saves are the ones just set.
+struct PreparedPlugin
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    PluginSettings settings;
+};
+
+std::optional<PreparedPlugin> preparePlugin (const RenderOptions& options, juce::String& error)
+{
     if (options.plugin == juce::File())
     {
         juce::StringArray places;
         for (const auto& place : pluginSearchPath())
             places.add (place.getFullPathName());
-        return failWith ("no Corvalis.vst3 found in " + places.joinIntoString (", ") +
-                         ": install Corvalis or give --plugin");
+        error = "no Corvalis.vst3 found in " + places.joinIntoString (", ") +
+                ": install Corvalis or give --plugin";
+        return std::nullopt;
     }
 
     auto loaded = hosting::loadVst3 (options.plugin, probeSampleRate, options.blockSize);
     if (loaded.instance == nullptr)
-        return failWith ("cannot load the plug-in: " + loaded.error);
-    auto& probe = *loaded.instance;
-
-    if (options.action == RenderOptions::Action::listTones)
     {
-        const auto names = toneNames (probe);
-        for (int index = 0; index < names.size(); ++index)
-            std::printf ("%d %s\n", index, names[index].toRawUTF8());
-        return names.isEmpty() ? failWith ("the plug-in has no Tone control") : 0;
+        error = "cannot load the plug-in: " + loaded.error;
+        return std::nullopt;
+    }
+    if (options.action == RenderOptions::Action::listTones)
+        return PreparedPlugin{std::move (loaded.instance), {}};
+
+    const auto [settings, settingsError] = resolveSettings (*loaded.instance, options);
+    if (!settings)
+    {
+        error = settingsError;
+        return std::nullopt;
     }
 
-    const auto [settings, settingsError] = resolveSettings (probe, options);
-    if (!settings)
-        return failWith (settingsError);
-
-    // Played for a moment, so that the values it shows and saves are the ones just set.
-    if (const auto problem = applySettings (probe, *settings, 2, probeSampleRate, options.blockSize);
-        problem.isNotEmpty())
-        return failWith (problem);
+    if (error = applySettings (*loaded.instance, *settings, 2, probeSampleRate, options.blockSize);
+        error.isNotEmpty())
+        return std::nullopt;
     juce::AudioBuffer<float> silence (2, options.blockSize);
     silence.clear();
     juce::MidiBuffer midi;
-    probe.processBlock (silence, midi);
+    loaded.instance->processBlock (silence, midi);
+    return PreparedPlugin{std::move (loaded.instance), *settings};
+}
 
-    BatchRecord record;
-    record.rendererVersion = CORVALIS_VERSION;
-    record.plugin = options.plugin;
-    record.preset = options.preset;
-    record.controls = describeControls (probe);
-    record.format = options.format;
-    record.blockSize = options.blockSize;
+int listTones (juce::AudioPluginInstance& plugin)
+{
+    const auto names = toneNames (plugin);
+    for (int index = 0; index < names.size(); ++index)
+        std::printf ("%d %s\n", index, names[index].toRawUTF8());
+    return names.isEmpty() ? failWith ("the plug-in has no Tone control") : 0;
+}
 
-    if (options.savePreset)
-    {
-        const auto preset = presetOf (probe);
-        if (preset.isEmpty() || !writeAtomically (*options.savePreset, preset.getData(), preset.getSize()))
-            return failWith ("cannot write the preset " + options.savePreset->getFullPathName());
-        std::printf ("saved %s (%s)\n", options.savePreset->getFullPathName().toRawUTF8(),
-                     controlsText (record).toRawUTF8());
-        if (options.inputs.isEmpty())
-            return 0;
-    }
-
-    const auto jobs = planBatch (options);
-    if (jobs.empty())
-        return failWith ("no WAV, AIFF or FLAC files in " + options.inputs.getFirst().getFullPathName() +
-                         (options.recursive ? "" : " (--recursive also looks in its subfolders)"));
+// Renders the batch with one instance per job, printing each file's outcome as it ends, and records it.
+int renderBatchOf (const RenderOptions& options, const std::vector<RenderJob>& jobs, PreparedPlugin prepared,
+                   BatchRecord& record)
+{
     record.jobs = juce::jmin (options.jobs, (int) jobs.size());
-
     juce::String loadError;
-    auto instances = instancesFor (options, std::move (loaded.instance), record.jobs, loadError);
+    auto instances = instancesFor (options, std::move (prepared.instance), record.jobs, loadError);
     if (instances.empty())
         return failWith (loadError);
 
@@ -198,7 +197,7 @@ int run (const RenderOptions& options)
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     record.files = renderBatch (
-        jobs, instances, RenderSetup{*settings, options.format, options.blockSize, options.overwrite},
+        jobs, instances, RenderSetup{prepared.settings, options.format, options.blockSize, options.overwrite},
         [&] (const FileResult& result)
         {
             const auto name =
@@ -217,15 +216,58 @@ int run (const RenderOptions& options)
                      [] (const auto& file) { return file.status == FileResult::Status::rendered; });
     if (jobs.size() > 1)
         progress.print (allRendered ? stdout : stderr, summarise (record));
+    return allRendered ? 0 : 1;
+}
 
-    if (options.report)
+int run (const RenderOptions& options)
+{
+    if (options.action == RenderOptions::Action::showHelp)
+        return showHelp (options);
+    if (options.action == RenderOptions::Action::showVersion)
+    {
+        std::printf ("corvalis-render %s\n", CORVALIS_VERSION);
+        return 0;
+    }
+
+    juce::String error;
+    auto prepared = preparePlugin (options, error);
+    if (!prepared)
+        return failWith (error);
+    if (options.action == RenderOptions::Action::listTones)
+        return listTones (*prepared->instance);
+
+    BatchRecord record;
+    record.rendererVersion = CORVALIS_VERSION;
+    record.plugin = options.plugin;
+    record.preset = options.preset;
+    record.controls = describeControls (*prepared->instance);
+    record.format = options.format;
+    record.blockSize = options.blockSize;
+
+    if (options.savePreset)
+    {
+        const auto preset = presetOf (*prepared->instance);
+        if (preset.isEmpty() || !writeAtomically (*options.savePreset, preset.getData(), preset.getSize()))
+            return failWith ("cannot write the preset " + options.savePreset->getFullPathName());
+        std::printf ("saved %s (%s)\n", options.savePreset->getFullPathName().toRawUTF8(),
+                     controlsText (record).toRawUTF8());
+        if (options.inputs.isEmpty())
+            return 0;
+    }
+
+    const auto jobs = planBatch (options);
+    if (jobs.empty())
+        return failWith ("no WAV, AIFF or FLAC files in " + options.inputs.getFirst().getFullPathName() +
+                         (options.recursive ? "" : " (--recursive also looks in its subfolders)"));
+
+    const auto status = renderBatchOf (options, jobs, std::move (*prepared), record);
+    if (options.report && !record.files.empty())
     {
         const auto json = reportJson (record);
         if (!writeAtomically (*options.report, json.toRawUTF8(), json.getNumBytesAsUTF8()))
             return failWith ("cannot write the report " + options.report->getFullPathName());
     }
-
-    return allRendered ? 0 : 1;
+    return status;
 }
 } // namespace
 

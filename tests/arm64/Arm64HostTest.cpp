@@ -52,14 +52,6 @@ juce::String rowText (const hosting::NamedValues& row)
     return pairs.joinIntoString (" ");
 }
 
-juce::StringArray parameterTexts (juce::AudioProcessor& plugin)
-{
-    juce::StringArray texts;
-    for (auto* parameter : plugin.getParameters())
-        texts.add (parameter->getName (64) + "=" + parameter->getCurrentValueAsText());
-    return texts;
-}
-
 juce::StringArray reportedTexts (const juce::var& report)
 {
     juce::StringArray texts;
@@ -84,21 +76,11 @@ protected:
     }
 
     // This build's module, driven through the same steps as the probe drives the aarch64 one.
-    juce::AudioBuffer<float> renderHere (const Format& format, const crosshost::Settings& settings,
-                                         juce::MemoryBlock* saved = nullptr,
-                                         juce::StringArray* texts = nullptr)
+    crosshost::Rendered renderHere (const Format& format, const crosshost::Settings& settings)
     {
-        auto loaded = format.loadHere (settings.rate);
-        EXPECT_NE (loaded.instance, nullptr) << loaded.error;
-        if (loaded.instance == nullptr)
-            return {};
-        EXPECT_EQ (crosshost::prepare (*loaded.instance, settings), "");
-        auto output = crosshost::renderInBlocks (*loaded.instance, input);
-        if (saved != nullptr)
-            *saved = crosshost::savePluginBlock (*loaded.instance);
-        if (texts != nullptr)
-            *texts = parameterTexts (*loaded.instance);
-        return output;
+        auto rendered = crosshost::renderFresh (format.loadHere (settings.rate), settings, input);
+        EXPECT_EQ (rendered.error, "");
+        return rendered;
     }
 
     // A name of its own: CTest runs these tests in parallel processes.
@@ -146,7 +128,7 @@ TEST_P (Arm64Table, SoundsLikeThisBuildWithinOneHundredThousandthAtEverySample)
         crosshost::Settings settings;
         settings.parameters = rows[row];
         settings.rate = rate;
-        outputs.push_back (renderHere (*format, settings));
+        outputs.push_back (renderHere (*format, settings).output);
 
         const auto arm64Output = readAudioFile (folder.getChildFile ("row-" + juce::String (row) + ".wav"));
         const auto difference = largestDifference (arm64Output, outputs.back());
@@ -172,10 +154,9 @@ TEST_F (Arm64Host, StateSavedHereRestoresOnArm64AndBack)
     crosshost::Settings project;
     project.pluginBlock = projectBlock (
         {{"audioProcessingMemory", 2}, {"MEM_1_effectValue", 12.5}, {"MEM_0_eqMode", 1}}, {7.3, 2, 8, 5});
-    juce::MemoryBlock savedHere;
-    renderHere (vst3, project, &savedHere);
+    const auto savedHere = renderHere (vst3, project).saved;
     ASSERT_FALSE (savedHere.isEmpty());
-    const auto outputHere = renderHere (vst3, {savedHere, {}});
+    const auto outputHere = renderHere (vst3, {savedHere, {}}).output;
 
     const auto stateIn = folder.getChildFile ("here.state"), stateOut = folder.getChildFile ("arm64.state"),
                outputFile = folder.getChildFile ("arm64.wav");
@@ -203,10 +184,8 @@ TEST_F (Arm64Host, StateSavedHereRestoresOnArm64AndBack)
     juce::MemoryBlock savedFromValues;
     ASSERT_TRUE (stateOut.loadFileAsData (savedFromValues));
 
-    juce::MemoryBlock savedAgainHere;
-    juce::StringArray textsHere;
-    const auto restoredHere = renderHere (vst3, {savedFromValues, {}}, &savedAgainHere, &textsHere);
-    EXPECT_EQ (textsHere.joinIntoString (","), "Effect=-6.5,Attack=9,Release=2,Tone=0,Bypass=Off");
-    EXPECT_LE (largestDifference (readAudioFile (outputFile), restoredHere), tolerance);
-    EXPECT_EQ (savedAgainHere, savedFromValues) << "this build saved a different block than it was given";
+    const auto restoredHere = renderHere (vst3, {savedFromValues, {}});
+    EXPECT_EQ (restoredHere.texts.joinIntoString (","), "Effect=-6.5,Attack=9,Release=2,Tone=0,Bypass=Off");
+    EXPECT_LE (largestDifference (readAudioFile (outputFile), restoredHere.output), tolerance);
+    EXPECT_EQ (restoredHere.saved, savedFromValues) << "this build saved a different block than it was given";
 }

@@ -28,6 +28,21 @@ juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,
     return hosting::renderInBlocks (plugin, input, blockSize);
 }
 
+Rendered renderFresh (hosting::LoadedPlugin loaded, const Settings& settings,
+                      const juce::AudioBuffer<float>& input)
+{
+    if (loaded.instance == nullptr)
+        return {{}, {}, {}, loaded.error};
+    auto& plugin = *loaded.instance;
+    if (const auto problem = prepare (plugin, settings); problem.isNotEmpty())
+        return {{}, {}, {}, problem};
+
+    Rendered rendered{renderInBlocks (plugin, input), savePluginBlock (plugin), {}, {}};
+    for (auto* parameter : plugin.getParameters())
+        rendered.texts.add (parameter->getName (64) + "=" + parameter->getCurrentValueAsText());
+    return rendered;
+}
+
 juce::MemoryBlock savePluginBlock (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostState;

@@ -24,6 +24,19 @@ juce::String prepare (juce::AudioPluginInstance& plugin, const Settings& setting
 juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,
                                          const juce::AudioBuffer<float>& input);
 
+// What a freshly loaded plug-in did with the settings: its output of the input, the block it saved after
+// playing and its parameters' texts ("Effect=7.3"); or what went wrong.
+struct Rendered
+{
+    juce::AudioBuffer<float> output;
+    juce::MemoryBlock saved;
+    juce::StringArray texts;
+    juce::String error;
+};
+
+Rendered renderFresh (hosting::LoadedPlugin loaded, const Settings& settings,
+                      const juce::AudioBuffer<float>& input);
+
 // The plug-in's own state block, as carried inside the host's saved state.
 juce::MemoryBlock savePluginBlock (juce::AudioPluginInstance& plugin);
 void restorePluginBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block);

@@ -1,5 +1,7 @@
 #include "RenderCommand.h"
 
+#include <cstdio>
+
 namespace crosshost
 {
 juce::var newObject()
@@ -10,6 +12,19 @@ juce::var newObject()
 void put (juce::var& target, const juce::Identifier& name, const juce::var& value)
 {
     target.getDynamicObject()->setProperty (name, value);
+}
+
+int finish (const char* program, const juce::var& report, const juce::String& error)
+{
+    if (error.isNotEmpty() || report.isVoid())
+    {
+        std::fprintf (stderr, "%s: %s\n", program, error.toRawUTF8());
+        return 1;
+    }
+
+    std::printf ("%s\n", juce::JSON::toString (report, true).toRawUTF8());
+    std::fflush (stdout);
+    return 0;
 }
 
 juce::var renderFile (const Loader& load, const Settings& settings, const juce::File& inputFile,

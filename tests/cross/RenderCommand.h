@@ -23,4 +23,8 @@ juce::var renderFile (const Loader& load, const Settings& settings, const juce::
 // A report object for the probes' JSON output.
 juce::var newObject();
 void put (juce::var& target, const juce::Identifier& name, const juce::var& value);
+
+// A probe's ending: the report as JSON on standard output alone (exit code 0), or the error on standard
+// error (exit code 1).
+int finish (const char* program, const juce::var& report, const juce::String& error);
 } // namespace crosshost

@@ -2,7 +2,8 @@
 
 // Signals, measurements and processor set-up shared by the engine tests.
 
-#include "hosting/SineFit.h"
+#include "ProductFacts.h"
+#include "SineFit.h"
 #include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorParameters.h"
@@ -23,7 +24,7 @@ namespace corvalis::test
 inline constexpr double pi = juce::MathConstants<double>::pi;
 
 // Split frequencies of the product's band layout.
-inline constexpr std::array<double, 3> splitHz{150.0, 1500.0, 6500.0};
+inline constexpr auto splitHz = product::splitHz;
 
 inline double dbToGain (double db)
 {

@@ -152,6 +152,53 @@ double automatedLevelError (juce::AudioPluginInstance& plugin, int numChannels, 
     return heardDb - (-50.0f + effect + bandOneOffsetDb);
 }
 
+// A host's new session: released, the layout, rate and largest block announced, prepared.
+void startSession (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& channelSet,
+                   double sampleRate, int maximumBlock)
+{
+    plugin.releaseResources();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+    ASSERT_TRUE (plugin.setBusesLayout (layout));
+    plugin.setRateAndBufferSizeDetails (sampleRate, maximumBlock);
+    plugin.prepareToPlay (sampleRate, maximumBlock);
+}
+
+// Automation on every block; the host's bypass (the VST3 wrapper's last parameter) flips now and then, so
+// that most blocks are processed.
+void automateEveryParameter (juce::AudioPluginInstance& plugin, juce::Random& random)
+{
+    for (auto* parameter : plugin.getParameters())
+    {
+        if (parameter->getName (16) != "Bypass")
+            parameter->setValue (pickNormalisedValue (random));
+        else if (random.nextInt (10) == 0)
+            parameter->setValue (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+    }
+}
+
+// Finite input gives finite output again from the first block after a non-finite burst, and input within
+// full scale never more than the largest gain allows.
+void expectSaneOutput (const juce::AudioBuffer<float>& block, bool withinFullScale, bool previousInputFinite,
+                       int round)
+{
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const auto* samples = block.getReadPointer (channel);
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (samples[i]))
+                << "round " << round << ", channel " << channel << ", sample " << i
+                << (previousInputFinite ? "" : " (first block after non-finite input)");
+            if (withinFullScale)
+            {
+                ASSERT_LE (std::abs (samples[i]), outputBound) << "round " << round << ", sample " << i;
+            }
+        }
+    }
+}
+
 class HostStress : public ::testing::TestWithParam<BuiltFormat>
 {
 };
@@ -191,13 +238,7 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
                       << "session " << session << ": " << sampleRate << " Hz, up to " << maximumBlock
                       << " frames, " << channelSet.size() << " channel(s)");
 
-        plugin.releaseResources();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (channelSet);
-        layout.outputBuses.add (channelSet);
-        ASSERT_TRUE (plugin.setBusesLayout (layout));
-        plugin.setRateAndBufferSizeDetails (sampleRate, maximumBlock);
-        plugin.prepareToPlay (sampleRate, maximumBlock);
+        ASSERT_NO_FATAL_FAILURE (startSession (plugin, channelSet, sampleRate, maximumBlock));
 
         auto previousInputFinite = true;
         juce::MemoryBlock savedState;
@@ -208,15 +249,7 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
             const auto length = random.nextInt (5) == 0 ? random.nextInt (2 * maximumBlock + 1)
                                                         : random.nextInt (maximumBlock + 1);
 
-            // Automation on every block; the host's bypass (the VST3 wrapper's last parameter) flips now
-            // and then, so that most blocks are processed.
-            for (auto* parameter : plugin.getParameters())
-            {
-                if (parameter->getName (16) != "Bypass")
-                    parameter->setValue (pickNormalisedValue (random));
-                else if (random.nextInt (10) == 0)
-                    parameter->setValue (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
-            }
+            automateEveryParameter (plugin, random);
 
             if (round % 30 == 10)
             {
@@ -252,23 +285,7 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
                 continue;
             }
 
-            // Finite input gives finite output again from the first block after a non-finite burst, and
-            // input within full scale never more than the largest gain allows.
-            for (int channel = 0; channel < block.getNumChannels(); ++channel)
-            {
-                const auto* samples = block.getReadPointer (channel);
-                for (int i = 0; i < length; ++i)
-                {
-                    ASSERT_TRUE (std::isfinite (samples[i]))
-                        << "round " << round << ", channel " << channel << ", sample " << i
-                        << (previousInputFinite ? "" : " (first block after non-finite input)");
-                    if (withinFullScale)
-                    {
-                        ASSERT_LE (std::abs (samples[i]), outputBound)
-                            << "round " << round << ", sample " << i;
-                    }
-                }
-            }
+            ASSERT_NO_FATAL_FAILURE (expectSaneOutput (block, withinFullScale, previousInputFinite, round));
             previousInputFinite = true;
         }
 

@@ -110,6 +110,28 @@ TEST_F (Renderer, RefusesBadInputWithOneLineAndNoOutput)
     EXPECT_EQ (readWav (wav)->lengthInSamples, 4800);
 }
 
+// The help's settings carry the ranges and defaults the loaded plug-in reports; with no plug-in to load it
+// still helps, and says why the ranges are missing.
+TEST_F (Renderer, HelpShowsTheRangesAndDefaultsOfThePlugIn)
+{
+    const auto help = runRenderer ({"--help"});
+    ASSERT_EQ (help.exitCode, 0) << help.output;
+    for (const auto* line :
+         {"  --effect <dB>           -20 to 20 (default 0)\n",
+          "  --attack <index>        1 to 9 (default 5)\n", "  --release <index>       1 to 9 (default 5)\n",
+          "  --tone <name|index>     see --list-tones (default Natural)\n",
+          "  -o, --output <file>     the output of a single input (default: <input>-corvalis.<ext> "
+          "beside it,\n                          or corvalis-demo.<ext>); its extension picks the "
+          "format\n"})
+        EXPECT_TRUE (help.output.contains (line)) << line << help.output;
+
+    const auto withoutPlugIn = runRenderer ({"--plugin", file ("missing.vst3").getFullPathName(), "--help"});
+    ASSERT_EQ (withoutPlugIn.exitCode, 0) << withoutPlugIn.output;
+    EXPECT_TRUE (withoutPlugIn.output.contains (
+        "  --effect <dB>           (the plug-in could not be loaded to read its range)\n"))
+        << withoutPlugIn.output;
+}
+
 // Telephone and old-sampler rates, too low for the 6500 Hz split: the file comes out finite, and a quiet
 // 500 Hz tone (band 1) is lowered by Effect -12 and Natural's 1.5 dB as at any other rate.
 TEST_F (Renderer, RendersLowRateFilesWithTheirBands)

@@ -74,7 +74,7 @@ TEST_F (WindowsModuleFile, IsA64BitDllInTheBundleBesideTheLinuxModule)
          bundle().getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false))
         architectures.add (folder.getFileName());
     architectures.sort (false);
-    EXPECT_EQ (architectures.joinIntoString (" "), "x86_64-linux x86_64-win");
+    EXPECT_EQ (architectures.joinIntoString (" "), CORVALIS_RELEASE_ARCHITECTURES);
 }
 
 TEST_F (WindowsModuleFile, ExportsTheThreeEntryPointsAndNothingElse)

@@ -49,18 +49,14 @@ protected:
                                             juce::MemoryBlock* saved = nullptr,
                                             juce::StringArray* parameterTexts = nullptr)
     {
-        auto loaded = hosting::loadVst3 (bundle(), crosshost::sampleRate, crosshost::blockSize);
-        EXPECT_NE (loaded.instance, nullptr) << loaded.error;
-        if (loaded.instance == nullptr)
-            return {};
-        EXPECT_EQ (crosshost::prepare (*loaded.instance, settings), "");
-        auto output = crosshost::renderInBlocks (*loaded.instance, input);
+        auto rendered = crosshost::renderFresh (
+            hosting::loadVst3 (bundle(), crosshost::sampleRate, crosshost::blockSize), settings, input);
+        EXPECT_EQ (rendered.error, "");
         if (saved != nullptr)
-            *saved = crosshost::savePluginBlock (*loaded.instance);
+            *saved = rendered.saved;
         if (parameterTexts != nullptr)
-            for (auto* parameter : loaded.instance->getParameters())
-                parameterTexts->add (parameter->getName (64) + "=" + parameter->getCurrentValueAsText());
-        return output;
+            *parameterTexts = rendered.texts;
+        return rendered.output;
     }
 
     ProbeRun renderOnWindows (const juce::StringArray& options, juce::AudioBuffer<float>& output)

@@ -2,7 +2,7 @@
 // person to look at when a look changes.
 #include "LookPainting.h"
 
-#include "processor/Voicings.h"
+#include "ProductFacts.h"
 
 #include <BinaryData.h>
 
@@ -62,15 +62,15 @@ void drawButtons (juce::Graphics& g)
     BypassButtonLookAndFeel pill;
     MainButtonLookAndFeel main;
 
-    for (int i = 0; i < voicings::count; ++i)
+    for (int i = 0; i < product::voicings::count; ++i)
     {
-        juce::TextButton button (voicings::names[(size_t) i]);
+        juce::TextButton button (product::voicings::names[(size_t) i]);
         colourAsModeButton (button);
         button.setSize (67, 18);
-        button.setToggleState (i == voicings::natural, juce::dontSendNotification);
-        auto& look = i == 0                     ? static_cast<juce::LookAndFeel&> (left)
-                     : i == voicings::count - 1 ? static_cast<juce::LookAndFeel&> (right)
-                                                : middle;
+        button.setToggleState (i == product::voicings::natural, juce::dontSendNotification);
+        auto& look = i == 0                              ? static_cast<juce::LookAndFeel&> (left)
+                     : i == product::voicings::count - 1 ? static_cast<juce::LookAndFeel&> (right)
+                                                         : middle;
         g.drawImageAt (paintButton (look, button), 10 + 67 * i, 280);
     }
 

@@ -14,9 +14,12 @@ double axisValue (const Chart::Axis& axis, double value)
 
 juce::Colour Chart::seriesColour (int index)
 {
-    static const juce::Colour colours[] = {accentColour, juce::Colour (0xffff8a3d),
-                                           juce::Colour (0xff5ad17a),    juce::Colour (0xffe85d75),
-                                           juce::Colour (0xffc792ea),    juce::Colour (0xfff2d45c),
+    static const juce::Colour colours[] = {accentColour,
+                                           juce::Colour (0xffff8a3d),
+                                           juce::Colour (0xff5ad17a),
+                                           juce::Colour (0xffe85d75),
+                                           juce::Colour (0xffc792ea),
+                                           juce::Colour (0xfff2d45c),
                                            juce::Colour (0xff4fd1d9)};
     return colours[(size_t) index % std::size (colours)];
 }
@@ -56,11 +59,10 @@ juce::Rectangle<float> Chart::legendBox (juce::Rectangle<float> plot, const juce
 
 void Chart::draw (juce::Graphics& g, juce::Rectangle<float> area, const juce::Font& font) const
 {
-    const auto foreground = foregroundColour;
     const auto textHeight = font.getHeight();
 
     g.setFont (font.withHeight (textHeight * 1.25f).boldened());
-    g.setColour (foreground);
+    g.setColour (foregroundColour);
     g.drawText (title, area.removeFromTop (textHeight * 2.2f), juce::Justification::centred);
 
     auto plot = area.withTrimmedLeft (textHeight * 4.5f).withTrimmedBottom (textHeight * 3.2f).reduced (4.0f);
@@ -68,7 +70,16 @@ void Chart::draw (juce::Graphics& g, juce::Rectangle<float> area, const juce::Fo
         plot.removeFromRight (legendBox (plot, font).getWidth() + 16.0f);
     g.setFont (font);
 
-    // Grid and tick labels.
+    drawGrid (g, plot, textHeight);
+    drawAxisLabels (g, area, plot, textHeight);
+    drawSeries (g, plot);
+    drawLegend (g, plot, font);
+}
+
+// The grid lines at the ticks, their labels, and the plot's frame.
+void Chart::drawGrid (juce::Graphics& g, juce::Rectangle<float> plot, float textHeight) const
+{
+    const auto foreground = foregroundColour;
     for (const auto tick : xAxis.ticks)
     {
         const auto x = xPosition (tick, plot);
@@ -92,8 +103,13 @@ void Chart::draw (juce::Graphics& g, juce::Rectangle<float> area, const juce::Fo
 
     g.setColour (foreground.withAlpha (0.5f));
     g.drawRect (plot, 1.0f);
+}
 
-    g.setColour (foreground);
+// Each axis's label: below the plot, and turned along its left side.
+void Chart::drawAxisLabels (juce::Graphics& g, juce::Rectangle<float> area, juce::Rectangle<float> plot,
+                            float textHeight) const
+{
+    g.setColour (foregroundColour);
     g.drawText (xAxis.label,
                 juce::Rectangle<float> (plot.getX(), plot.getBottom() + textHeight * 1.5f, plot.getWidth(),
                                         textHeight * 1.4f),
@@ -108,43 +124,47 @@ void Chart::draw (juce::Graphics& g, juce::Rectangle<float> area, const juce::Fo
                                             plot.getHeight(), textHeight * 1.4f),
                     juce::Justification::centred);
     }
+}
 
-    // The data, clipped to the plot.
+// The data, clipped to the plot.
+void Chart::drawSeries (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (plot.toNearestInt());
+    for (const auto& series : lines)
     {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (plot.toNearestInt());
-        for (const auto& series : lines)
+        // Stretches below the axis are left out rather than drawn along its edge.
+        const auto position = [&] (const measurements::Point& point)
+        { return juce::Point<float> (xPosition (point.x, plot), yPosition (point.y, plot)); };
+        juce::Path path;
+        auto drawing = false;
+        for (size_t i = 1; i < series.points.size(); ++i)
         {
-            // Stretches below the axis are left out rather than drawn along its edge.
-            const auto position = [&] (const measurements::Point& point)
-            { return juce::Point<float> (xPosition (point.x, plot), yPosition (point.y, plot)); };
-            juce::Path path;
-            auto drawing = false;
-            for (size_t i = 1; i < series.points.size(); ++i)
+            const auto& from = series.points[i - 1];
+            const auto& to = series.points[i];
+            if (from.y < yAxis.minimum && to.y < yAxis.minimum)
             {
-                const auto& from = series.points[i - 1];
-                const auto& to = series.points[i];
-                if (from.y < yAxis.minimum && to.y < yAxis.minimum)
-                {
-                    drawing = false;
-                    continue;
-                }
-                if (!drawing)
-                    path.startNewSubPath (position (from));
-                path.lineTo (position (to));
-                drawing = true;
+                drawing = false;
+                continue;
             }
-            g.setColour (series.colour);
-            if (series.markers)
-                for (const auto& point : series.points)
-                    g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (position (point)));
-            g.setColour (series.colour);
-            g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved,
-                                                      juce::PathStrokeType::rounded));
+            if (!drawing)
+                path.startNewSubPath (position (from));
+            path.lineTo (position (to));
+            drawing = true;
         }
+        g.setColour (series.colour);
+        if (series.markers)
+            for (const auto& point : series.points)
+                g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (position (point)));
+        g.setColour (series.colour);
+        g.strokePath (
+            path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
+}
 
-    // Legend.
+void Chart::drawLegend (juce::Graphics& g, juce::Rectangle<float> plot, const juce::Font& font) const
+{
+    const auto textHeight = font.getHeight();
     const auto box = legendBox (plot, font);
     const auto rowHeight = textHeight * 1.4f;
     g.setColour (backgroundColour.withAlpha (0.85f));
@@ -155,7 +175,7 @@ void Chart::draw (juce::Graphics& g, juce::Rectangle<float> area, const juce::Fo
     {
         g.setColour (series.colour);
         g.fillRect (row.getX(), row.getCentreY() - 1.5f, 22.0f, 3.0f);
-        g.setColour (foreground);
+        g.setColour (foregroundColour);
         g.drawText (series.name, row.withTrimmedLeft (30.0f), juce::Justification::centredLeft);
         row.translate (0.0f, rowHeight);
     }

@@ -52,6 +52,11 @@ public:
     static juce::Colour seriesColour (int index);
 
 private:
+    void drawGrid (juce::Graphics& g, juce::Rectangle<float> plot, float textHeight) const;
+    void drawAxisLabels (juce::Graphics& g, juce::Rectangle<float> area, juce::Rectangle<float> plot,
+                         float textHeight) const;
+    void drawSeries (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    void drawLegend (juce::Graphics& g, juce::Rectangle<float> plot, const juce::Font& font) const;
     juce::Rectangle<float> legendBox (juce::Rectangle<float> plot, const juce::Font& font) const;
     float xPosition (double value, juce::Rectangle<float> plot) const;
     float yPosition (double value, juce::Rectangle<float> plot) const;

@@ -1,8 +1,8 @@
 #include "Measurements.h"
 
 #include "PluginHost.h"
+#include "ProductFacts.h"
 #include "SineFit.h"
-#include "processor/Voicings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +78,7 @@ TransferCurves measureTransfer (juce::AudioPluginInstance& plugin)
 {
     TransferCurves transfer;
     transfer.frequencyHz = 3109.0; // well inside band 2, whose Natural voicing adds nothing to Effect
-    transfer.tone = voicings::natural;
+    transfer.tone = product::voicings::natural;
     transfer.effects = {-20.0f, -10.0f, 0.0f, 10.0f, 20.0f};
 
     for (const auto effect : transfer.effects)
@@ -99,7 +99,7 @@ ToneGains measureTones (juce::AudioPluginInstance& plugin)
     tones.inputDb = -60.0; // every band's share of a tone this quiet sits where the gain is the target
     tones.bandFrequenciesHz = {41.0, 487.0, 3109.0, 13297.0};
 
-    for (int tone = 0; tone < voicings::count; ++tone)
+    for (int tone = 0; tone < product::voicings::count; ++tone)
     {
         std::array<double, 4> gains{};
         for (size_t band = 0; band < 4; ++band)
@@ -144,14 +144,14 @@ BandSplit measureBandSplit (juce::AudioPluginInstance& plugin)
     constexpr double loudDb = -3.0;   // every band share that matters is above -10 dBFS: no gain at all
 
     std::vector<std::array<double, 4>> targets;
-    for (int tone = 0; tone < voicings::count; ++tone)
+    for (int tone = 0; tone < product::voicings::count; ++tone)
     {
-        const auto s = voicings::voicingTilt (tone);
+        const auto s = product::voicings::voicingTilt (tone);
         targets.push_back ({fromDb (3.0 * s), fromDb (s - 1.5), fromDb (-s), fromDb (-3.0 * s)});
     }
 
     // Eight points per octave, and the split frequencies themselves.
-    std::vector<double> frequencies{150.0, 1500.0, 6500.0};
+    std::vector<double> frequencies (product::splitHz.begin(), product::splitHz.end());
     for (double frequency = 20.0; frequency <= 20000.0 * 1.001; frequency *= std::pow (2.0, 1.0 / 8.0))
         frequencies.push_back (frequency);
     std::sort (frequencies.begin(), frequencies.end());
@@ -160,13 +160,14 @@ BandSplit measureBandSplit (juce::AudioPluginInstance& plugin)
     for (const auto frequency : frequencies)
     {
         std::vector<double> gains;
-        for (int tone = 0; tone < voicings::count; ++tone)
+        for (int tone = 0; tone < product::voicings::count; ++tone)
             gains.push_back (fromDb (steadyGainDb (plugin, 0.0f, tone, frequency, quietDb, 0.6, 0.25)));
 
         const auto shares = leastSquares (targets, gains);
         split.frequenciesHz.push_back (frequency);
         split.bandsDb.push_back ({toDb (shares[0]), toDb (shares[1]), toDb (shares[2]), toDb (shares[3])});
-        split.sumDb.push_back (steadyGainDb (plugin, 0.0f, voicings::natural, frequency, loudDb, 0.6, 0.25));
+        split.sumDb.push_back (
+            steadyGainDb (plugin, 0.0f, product::voicings::natural, frequency, loudDb, 0.6, 0.25));
     }
     return split;
 }
@@ -207,11 +208,11 @@ Timing measureTiming (juce::AudioPluginInstance& plugin)
     for (const auto index : timing.indices)
     {
         timing.attackGainsDb.push_back (gainTrack (plugin, timing,
-                                                   {timing.effect, index, 9, voicings::natural}, -60.0, -6.0,
-                                                   timing.stepSeconds + 0.25));
+                                                   {timing.effect, index, 9, product::voicings::natural},
+                                                   -60.0, -6.0, timing.stepSeconds + 0.25));
         timing.releaseGainsDb.push_back (gainTrack (plugin, timing,
-                                                    {timing.effect, 1, index, voicings::natural}, -6.0, -70.0,
-                                                    timing.stepSeconds + 2.5));
+                                                    {timing.effect, 1, index, product::voicings::natural},
+                                                    -6.0, -70.0, timing.stepSeconds + 2.5));
     }
     return timing;
 }

@@ -3,8 +3,9 @@
 // The data file holds every measured point, so that tests can check what the pictures show.
 #include "Chart.h"
 #include "PluginHost.h"
-#include "processor/Voicings.h"
+#include "ProductFacts.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -68,17 +69,39 @@ Chart tonesChart (const measurements::ToneGains& tones, const juce::StringArray&
     return chart;
 }
 
+// "150", "1.5".
+juce::String numberText (double value)
+{
+    return value == std::floor (value) ? juce::String ((int) value) : juce::String (value);
+}
+
+// "150 Hz", "1.5 kHz".
+juce::String frequencyText (double hz)
+{
+    return hz >= 1000.0 ? numberText (hz / 1000.0) + " kHz" : numberText (hz) + " Hz";
+}
+
+// "150 Hz to 1.5 kHz", "1.5 to 6.5 kHz".
+juce::String frequencyRangeText (double low, double high)
+{
+    return low >= 1000.0 ? numberText (low / 1000.0) + " to " + frequencyText (high)
+                         : frequencyText (low) + " to " + frequencyText (high);
+}
+
 Chart splitChart (const measurements::BandSplit& split)
 {
     Chart::Axis frequency{
         "Frequency (Hz)", 20.0, 20000.0, true, {20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000}};
     frequency.tickText = [] (double hz)
     { return hz >= 1000.0 ? juce::String (hz / 1000.0, 0) + "k" : juce::String (hz, 0); };
-    Chart chart ("Band split (150, 1500, 6500 Hz) and the whole plug-in", frequency,
-                 {"Magnitude (dB)", -30.0, 3.0, false, steps (-30.0, 0.0, 6.0)});
+    const auto& hz = product::splitHz;
+    Chart chart ("Band split (" + numberText (hz[0]) + ", " + numberText (hz[1]) + ", " + numberText (hz[2]) +
+                     " Hz) and the whole plug-in",
+                 frequency, {"Magnitude (dB)", -30.0, 3.0, false, steps (-30.0, 0.0, 6.0)});
 
-    const char* names[] = {"Band 1, below 150 Hz", "Band 2, 150 Hz to 1.5 kHz", "Band 3, 1.5 to 6.5 kHz",
-                           "Band 4, above 6.5 kHz"};
+    const juce::String names[] = {
+        "Band 1, below " + frequencyText (hz[0]), "Band 2, " + frequencyRangeText (hz[0], hz[1]),
+        "Band 3, " + frequencyRangeText (hz[1], hz[2]), "Band 4, above " + frequencyText (hz[2])};
     for (size_t band = 0; band < 4; ++band)
     {
         std::vector<Point> points;
@@ -153,7 +176,7 @@ int main (int argc, char* argv[])
         return fail (loaded.error);
 
     juce::StringArray names;
-    for (const auto* name : voicings::names)
+    for (const auto* name : product::voicings::names)
         names.add (name);
     const auto measured = measurements::measure (*loaded.instance);
 

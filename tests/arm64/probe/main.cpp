@@ -78,13 +78,5 @@ int main (int argc, char** argv)
     else
         error = "unknown command " + command;
 
-    if (error.isNotEmpty() || report.isVoid())
-    {
-        std::fprintf (stderr, "corvalis-arm64-probe: %s\n", error.toRawUTF8());
-        return 1;
-    }
-
-    std::printf ("%s\n", juce::JSON::toString (report, true).toRawUTF8());
-    std::fflush (stdout);
-    return 0;
+    return crosshost::finish ("corvalis-arm64-probe", report, error);
 }

@@ -237,13 +237,5 @@ int main (int argc, char** argv)
     else
         error = "unknown command " + command;
 
-    if (error.isNotEmpty() || report.isVoid())
-    {
-        std::fprintf (stderr, "corvalis-wine-probe: %s\n", error.toRawUTF8());
-        return 1;
-    }
-
-    std::printf ("%s\n", juce::JSON::toString (report, true).toRawUTF8());
-    std::fflush (stdout);
-    return 0;
+    return crosshost::finish ("corvalis-wine-probe", report, error);
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the engine benchmarks play through: a processor prepared for stereo at 48 kHz, 6 dB toward
+// compression (the other controls at their defaults), with the kernels this CPU runs or the
+// straightforward ones.
+#include "processor/ParameterTable.h"
+#include "processor/PluginProcessor.h"
+
+#include <memory>
+
+namespace benchmarked
+{
+constexpr double sampleRate = 48000.0;
+
+enum class Kernels
+{
+    fastest,
+    straightforward
+};
+
+inline std::unique_ptr<PluginProcessor> preparedProcessor (Kernels choice, int blockSize)
+{
+    auto processor = std::make_unique<PluginProcessor>();
+    if (choice == Kernels::straightforward)
+    {
+        processor->crossover.kernel = &kernels::splitStraightforward;
+        processor->bandDynamics.kernel = &kernels::dynamicsStraightforward;
+    }
+
+    auto* effect = processor->parameters.getParameter (parameterTable::effect.id);
+    effect->setValueNotifyingHost (effect->convertTo0to1 (6.0f));
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+} // namespace benchmarked

@@ -1,0 +1,16 @@
+# What Corvalis is, written once. The build (plug-in names, LV2 URI), the packages (their descriptions) and,
+# through the generated ProductFacts.h, the plug-in, the renderer and the tools all read it here.
+
+set(CORVALIS_PRODUCT_NAME "Corvalis")
+set(CORVALIS_MAKER_NAME "Hollowbeam")
+# Hosts find the LV2 by this URI.
+set(CORVALIS_LV2_URI "urn:hollowbeam:corvalis")
+# The Linkwitz-Riley tree's split frequencies in Hz, low to high.
+set(CORVALIS_SPLIT_HZ 150 1500 6500)
+
+list(JOIN CORVALIS_SPLIT_HZ ", " CORVALIS_SPLIT_HZ_LIST)
+set(CORVALIS_PRODUCT_FACTS_DIR "${CMAKE_BINARY_DIR}/product")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/ProductFacts.h.in" "${CORVALIS_PRODUCT_FACTS_DIR}/ProductFacts.h" @ONLY)
+
+add_library(corvalis_product_facts INTERFACE)
+target_include_directories(corvalis_product_facts INTERFACE "${CORVALIS_PRODUCT_FACTS_DIR}")
