@@ -9,11 +9,6 @@
 
 namespace
 {
-juce::var readJson (const juce::File& file)
-{
-    return juce::JSON::parse (file);
-}
-
 // The rendered files' names, statuses and levels, by input name.
 std::map<juce::String, juce::var> entriesByInput (const juce::var& report)
 {
@@ -71,8 +66,8 @@ TEST (Arm64Renderer, RendersAWavAndAFlacAndReportsThemAsThisBuildDoes)
         largestDifference (readAudioFile (flac), readAudioFile (folder.getChildFile ("here/stereo.wav"))),
         1.0e-5f + 1.0f / 8388608.0f);
 
-    auto reportHere = entriesByInput (readJson (folder.getChildFile ("here.json")));
-    const auto reportArm64 = entriesByInput (readJson (folder.getChildFile ("arm64.json")));
+    auto reportHere = entriesByInput (juce::JSON::parse (folder.getChildFile ("here.json")));
+    const auto reportArm64 = entriesByInput (juce::JSON::parse (folder.getChildFile ("arm64.json")));
     ASSERT_EQ (reportArm64.size(), 2u) << folder.getChildFile ("arm64.json").loadFileAsString();
     for (const auto& [input, entry] : reportArm64)
     {

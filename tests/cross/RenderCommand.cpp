@@ -14,6 +14,12 @@ void put (juce::var& target, const juce::Identifier& name, const juce::var& valu
     target.getDynamicObject()->setProperty (name, value);
 }
 
+std::pair<juce::String, float> namedValue (const juce::String& assignment)
+{
+    return {assignment.upToFirstOccurrenceOf ("=", false, false),
+            assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue()};
+}
+
 int finish (const char* program, const juce::var& report, const juce::String& error)
 {
     if (error.isNotEmpty() || report.isVoid())
@@ -99,9 +105,7 @@ juce::var renderCommand (const Loader& load, const juce::StringArray& args, juce
         else if (args[i] == "--rate")
             settings.rate = args[i + 1].getDoubleValue();
         else if (args[i] == "--set")
-            settings.parameters.emplace_back (
-                args[i + 1].upToFirstOccurrenceOf ("=", false, false),
-                args[i + 1].fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+            settings.parameters.push_back (namedValue (args[i + 1]));
         else
         {
             error = "unknown option " + args[i];

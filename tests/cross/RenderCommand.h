@@ -20,6 +20,9 @@ juce::var renderCommand (const Loader& load, const juce::StringArray& args, juce
 juce::var renderFile (const Loader& load, const Settings& settings, const juce::File& input,
                       const juce::File& output, const juce::File& stateOut, juce::String& error);
 
+// "Effect=-6.5" as the name and plain value it sets.
+std::pair<juce::String, float> namedValue (const juce::String& assignment);
+
 // A report object for the probes' JSON output.
 juce::var newObject();
 void put (juce::var& target, const juce::Identifier& name, const juce::var& value);

@@ -38,8 +38,7 @@ juce::var table (const crosshost::Loader& load, const juce::StringArray& args, j
         crosshost::Settings settings;
         settings.rate = args[0].getDoubleValue();
         for (const auto& pair : juce::StringArray::fromTokens (rows[row], " ", ""))
-            settings.parameters.emplace_back (pair.upToFirstOccurrenceOf ("=", false, false),
-                                              pair.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+            settings.parameters.push_back (crosshost::namedValue (pair));
 
         const auto output = folder.getChildFile ("row-" + juce::String (row) + ".wav");
         if (crosshost::renderFile (load, settings, juce::File (args[1]), output, {}, error).isVoid())
