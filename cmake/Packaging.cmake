@@ -6,7 +6,7 @@ set(CORVALIS_DOC_DIR "share/doc/corvalis")
 set(packaging_dir "${CMAKE_BINARY_DIR}/packaging")
 
 # The VST3 bundle of this build holds this processor's Linux module alone (x86_64-linux, or aarch64-linux in
-# the aarch64 cross build); the release bundle with every module is shipped by the Windows packages.
+# the aarch64 cross build).
 install(DIRECTORY "${CMAKE_BINARY_DIR}/Corvalis_artefacts/${CMAKE_BUILD_TYPE}/VST3/Corvalis.vst3"
         DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install(DIRECTORY "${CMAKE_BINARY_DIR}/Corvalis_artefacts/${CMAKE_BUILD_TYPE}/LV2/Corvalis.lv2"
@@ -33,26 +33,16 @@ add_custom_target(corvalis_compressed_documents ALL
 install(FILES "${packaging_dir}/corvalis-render.1.gz" DESTINATION share/man/man1)
 install(FILES "${packaging_dir}/changelog.gz" DESTINATION "${CORVALIS_DOC_DIR}")
 
-# The product's licence is the agreement the editor shows, with the product's name in it; the embedded
-# typefaces come with Debian's copyright file of fonts-liberation2 as installed. The Windows packages carry
-# the two as they are, the Debian package one copyright file holding both.
-set(CORVALIS_FONTS_COPYRIGHT "/usr/share/doc/fonts-liberation2/copyright" CACHE FILEPATH
-    "Debian's copyright file of the embedded typefaces")
-if(NOT EXISTS "${CORVALIS_FONTS_COPYRIGHT}")
-    message(FATAL_ERROR "${CORVALIS_FONTS_COPYRIGHT} is missing: install Debian's fonts-liberation2")
-endif()
-file(READ "${PROJECT_SOURCE_DIR}/resources/Agreement Opening.txt" agreement_opening)
-file(READ "${PROJECT_SOURCE_DIR}/resources/Agreement Closing.txt" agreement_closing)
+# One copyright file holding the licence and the embedded typefaces' copyright.
+include("${CMAKE_CURRENT_LIST_DIR}/Licence.cmake")
 file(READ "${CORVALIS_FONTS_COPYRIGHT}" fonts_copyright)
-set(CORVALIS_LICENCE "${packaging_dir}/LICENSE.txt")
-file(WRITE "${CORVALIS_LICENCE}" "${agreement_opening}${CORVALIS_PRODUCT_NAME}${agreement_closing}")
 file(WRITE "${packaging_dir}/copyright"
 "${CORVALIS_PRODUCT_NAME} ${PROJECT_VERSION}, copyright ${CORVALIS_MAKER_NAME}.
 
 ${CORVALIS_PRODUCT_NAME} is licensed to you under the end-user licence agreement below, which the plug-in also shows
 before first use.
 
-${agreement_opening}${CORVALIS_PRODUCT_NAME}${agreement_closing}
+${CORVALIS_LICENCE_TEXT}
 
 ------------------------------------------------------------------------------------------------------------
 The plug-in embeds the typefaces Liberation Sans Regular and Bold, taken unmodified from Debian's package

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x64 module (and the Wine tests' probe) into ./build-win with Debian's MinGW-w64,
-# from the same sources as the Linux build (CMake preset windows-cross). Extra arguments go to CMake's
-# configure step.
+# Cross-builds the Windows x64 module, its packages (build-win/packages/: the zip and the installer) and
+# the Wine tests' probe into ./build-win with Debian's MinGW-w64, from the same sources as the Linux build
+# (CMake preset windows-cross). Installs what it needs first. Extra arguments go to CMake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+scripts/install-dependencies.sh windows
 
 CORVALIS_MINGW_PREFIX=$(scripts/build-mingw-codecs.sh)
 export CORVALIS_MINGW_PREFIX

@@ -1,45 +1,56 @@
 #!/usr/bin/env bash
-# Installs from Debian 12's archive what Corvalis needs: with no argument what building, packaging and
-# rendering need; with "test" also what only the tests use; with "arm64" what the aarch64 cross build and
-# its tests under qemu need (adding arm64 to dpkg's architectures). Idempotent: when everything is present
-# it only checks.
+# Installs from Debian 12's archive what Corvalis needs. With no argument: what building, packaging and
+# rendering the Linux plug-ins need. Each argument adds a set: "windows" what the Windows cross build and
+# its packages need, "arm64" what the aarch64 cross build and its tests under qemu need (adding arm64 to
+# dpkg's architectures), "test" what only the tests use. Idempotent: when everything is present it only
+# checks.
 set -euo pipefail
 
+# dpkg-dev and file let CPack compute the Debian package's dependencies.
 packages=(
-    cmake ninja-build pkg-config g++ gzip
+    cmake ninja-build pkg-config g++ gzip dpkg-dev file
     juce-modules-source lv2-dev fonts-liberation2
     libflac-dev libebur128-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libx11-dev
-    # The Windows module: MinGW-w64 cross compilers, MinGW zlib, Debian's source tools for the codecs
-    # (scripts/build-mingw-codecs.sh), and NSIS for its installer. dpkg-dev and file let CPack compute the
-    # Debian package's dependencies.
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev file nsis
 )
-
-if [ "${1:-}" = test ]; then
-    packages+=(
-        libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool lintian lilv-utils
-        # The peer plug-ins of the benchmark and the stress tests.
-        calf-plugins lsp-plugins-lv2 zam-plugins
-        # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer, and llvm-symbolizer: the leak
-        # suppressions match function names, which unsymbolized reports lack), a real DAW for the end-to-end
-        # tests (Ardour, run headless through its Lua session tool), and Wine for the Windows module's.
-        clang libclang-rt-14-dev llvm ardour wine wine64
-    )
-fi
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
-if [ "${1:-}" = arm64 ]; then
-    dpkg --print-foreign-architectures | grep -qx arm64 || "${as_root[@]}" dpkg --add-architecture arm64
-    packages+=(
-        g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static
-        libfreetype-dev:arm64 libflac-dev:arm64 libebur128-dev:arm64 libx11-dev:arm64 libpng-dev:arm64
-        libjpeg-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64
-        # What the programs load under qemu: the multiarch C++ runtime (see the toolchain file).
-        libstdc++6:arm64
-    )
-fi
+for set in "$@"; do
+    case "$set" in
+        windows)
+            # MinGW-w64 cross compilers, MinGW zlib, Debian's source tools for the codecs
+            # (scripts/build-mingw-codecs.sh), and NSIS for the installer.
+            packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev nsis)
+            ;;
+        arm64)
+            dpkg --print-foreign-architectures | grep -qx arm64 || "${as_root[@]}" dpkg --add-architecture arm64
+            packages+=(
+                g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static
+                libfreetype-dev:arm64 libflac-dev:arm64 libebur128-dev:arm64 libx11-dev:arm64 libpng-dev:arm64
+                libjpeg-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64
+                # What the programs load under qemu: the multiarch C++ runtime (see the toolchain file).
+                libstdc++6:arm64
+            )
+            ;;
+        test)
+            packages+=(
+                libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool lintian lilv-utils
+                # The peer plug-ins of the benchmark and the stress tests.
+                calf-plugins lsp-plugins-lv2 zam-plugins
+                # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer, and llvm-symbolizer: the
+                # leak suppressions match function names, which unsymbolized reports lack), a real DAW for
+                # the end-to-end tests (Ardour, run headless through its Lua session tool), and Wine for the
+                # Windows module's.
+                clang libclang-rt-14-dev llvm ardour wine wine64
+            )
+            ;;
+        *)
+            echo "install-dependencies.sh: unknown set '$set' (windows, arm64 or test)" >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
