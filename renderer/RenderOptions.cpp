@@ -78,7 +78,7 @@ juce::String control (Parsing& parsing, const juce::String& name, const juce::St
 }
 
 // clang-format off
-const Option options[] = {
+const Option optionTable[] = {
     {"-o", "--output", "<file>", Section::files,
      "the output of a single input (default: <input>-corvalis.<ext> beside it,\n"
      "or corvalis-demo.<ext>); its extension picks the format",
@@ -156,7 +156,7 @@ const Option options[] = {
 
 const Option* findOption (const juce::String& argument)
 {
-    for (const auto& option : options)
+    for (const auto& option : optionTable)
         if (argument == option.longName || (option.shortName != nullptr && argument == option.shortName))
             return &option;
     return nullptr;
@@ -189,7 +189,7 @@ juce::String renderUsage (const std::map<juce::String, juce::String>& controlRan
     for (const auto& [section, heading] : headings)
     {
         text << heading;
-        for (const auto& option : options)
+        for (const auto& option : optionTable)
         {
             if (option.section != section)
                 continue;

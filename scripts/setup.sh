@@ -8,8 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
-# The tests and benchmarks are built by the test command, which installs what they need.
-cmake --preset release -DCORVALIS_BUILD_TESTS=OFF -DCORVALIS_BUILD_BENCHMARKS=OFF
+# The tests and benchmarks are built by the test command, which installs what they need; the workshop
+# tools by it or by scripts/make-docs.sh.
+cmake --preset release -DCORVALIS_BUILD_TESTS=OFF -DCORVALIS_BUILD_BENCHMARKS=OFF -DCORVALIS_BUILD_TOOLS=OFF
 cmake --build --preset release
 (cd build && cpack)
 # Replaces the demo of an earlier set-up.
