@@ -3,6 +3,8 @@
 
 set(CORVALIS_PRODUCT_NAME "Corvalis")
 set(CORVALIS_MAKER_NAME "Hollowbeam")
+# What it does, in one sentence, as LV2 hosts show it in their browsers.
+set(CORVALIS_DESCRIPTION "Four-band dynamics that lift or lower quiet material in each band with one Effect control, tilted by seven Tone voicings")
 # Hosts find the LV2 by this URI.
 set(CORVALIS_LV2_URI "urn:hollowbeam:corvalis")
 # The Linkwitz-Riley tree's split frequencies in Hz, low to high.
@@ -13,4 +15,4 @@ set(CORVALIS_PRODUCT_FACTS_DIR "${CMAKE_BINARY_DIR}/product")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/ProductFacts.h.in" "${CORVALIS_PRODUCT_FACTS_DIR}/ProductFacts.h" @ONLY)
 
 add_library(corvalis_product_facts INTERFACE)
-target_include_directories(corvalis_product_facts INTERFACE "${CORVALIS_PRODUCT_FACTS_DIR}")
+target_include_directories(corvalis_product_facts INTERFACE "${CORVALIS_PRODUCT_FACTS_DIR}" "${CMAKE_CURRENT_LIST_DIR}")

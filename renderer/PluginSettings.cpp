@@ -155,6 +155,13 @@ ResolvedSettings resolveSettings (juce::AudioPluginInstance& plugin, const Rende
         settings.preset = contents;
     }
 
+    // A factory preset's settings first, so that the command line's own values override them.
+    if (const auto* preset = options.factoryPreset)
+        settings.values = {{"Effect", (float) preset->effectDb},
+                           {"Attack", (float) preset->attack},
+                           {"Release", (float) preset->release},
+                           {"Tone", (float) product::voicings::indexOf (preset->tone)}};
+
     for (const auto& [name, text] : options.controls)
     {
         auto* parameter = hosting::findParameter (plugin, name);

@@ -18,6 +18,15 @@ juce::File resolve (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+// A factory preset by its name, in any case; a name of the bank is taken before a file of that name.
+const product::FactoryPreset* findFactoryPreset (const juce::String& name)
+{
+    for (const auto& preset : product::factoryPresets)
+        if (name.trim().equalsIgnoreCase (preset.name))
+            return &preset;
+    return nullptr;
+}
+
 // Which file format to write: --format, else the extension of -o, else WAV; the bit depth is --bits, else
 // 32-bit float in WAV and 24 bits in the formats without float.
 juce::String chooseFormat (RenderOptions& options, const std::optional<Container>& formatOption,
@@ -126,8 +135,15 @@ const Option optionTable[] = {
      [] (Parsing& p, const juce::String& v) { return control (p, "Release", v); }, true},
     {nullptr, "--tone", "<name|index>", Section::settings, "Tone",
      [] (Parsing& p, const juce::String& v) { return control (p, "Tone", v); }, true},
-    {nullptr, "--preset", "<file>", Section::settings, "a .vstpreset saved by a DAW; the options above override it",
-     [] (Parsing& p, const juce::String& v) { p.options.preset = resolve (v); return juce::String(); }},
+    {nullptr, "--preset", "<name|file>", Section::settings,
+     "a factory preset (see --list-presets) or a .vstpreset saved by a DAW;\nthe options above override it",
+     [] (Parsing& p, const juce::String& v)
+     {
+         p.options.factoryPreset = findFactoryPreset (v);
+         if (p.options.factoryPreset == nullptr)
+             p.options.preset = resolve (v);
+         return juce::String();
+     }},
     {nullptr, "--save-preset", "<file>", Section::settings, "write the settings as a .vstpreset (with no input, only that)",
      [] (Parsing& p, const juce::String& v) { p.options.savePreset = resolve (v); return juce::String(); }},
     {nullptr, "--block", "<frames>", Section::settings, "the block size the plug-in is driven with, 1 to 8192 (default 512)",
@@ -147,6 +163,8 @@ const Option optionTable[] = {
 
     {nullptr, "--list-tones", nullptr, Section::other, "list the tones the plug-in offers",
      [] (Parsing& p, const juce::String&) { p.options.action = RenderOptions::Action::listTones; return juce::String(); }},
+    {nullptr, "--list-presets", nullptr, Section::other, "list the factory presets with their settings",
+     [] (Parsing& p, const juce::String&) { p.options.action = RenderOptions::Action::listPresets; return juce::String(); }},
     {nullptr, "--version", nullptr, Section::other, "show the renderer's version",
      [] (Parsing& p, const juce::String&) { p.options.action = RenderOptions::Action::showVersion; return juce::String(); }},
     {"-h", "--help", nullptr, Section::other, "show this text",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FactoryPresets.h"
 #include "OutputFormat.h"
 
 #include <juce_core/juce_core.h>
@@ -16,7 +17,8 @@ struct RenderOptions
         render,
         showHelp,
         showVersion,
-        listTones
+        listTones,
+        listPresets
     };
 
     Action action = Action::render;
@@ -31,7 +33,8 @@ struct RenderOptions
     int blockSize = 512;
 
     juce::File plugin;
-    std::optional<juce::File> preset;
+    std::optional<juce::File> preset;                       // a .vstpreset
+    const product::FactoryPreset* factoryPreset = nullptr; // or one of the factory bank, by name
     std::optional<juce::File> savePreset;
     std::optional<juce::File> report;
 

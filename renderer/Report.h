@@ -10,6 +10,7 @@ struct BatchRecord
     juce::String rendererVersion;
     juce::File plugin;
     std::optional<juce::File> preset;
+    juce::String factoryPreset; // its name, when one of the factory bank set the controls
     std::vector<std::pair<juce::String, juce::String>> controls; // as the plug-in shows them
     OutputFormat format;
     int blockSize = 0;

@@ -179,6 +179,15 @@ int listTones (juce::AudioPluginInstance& plugin)
     return names.isEmpty() ? failWith ("the plug-in has no Tone control") : 0;
 }
 
+// The factory bank as a table: each preset's name, settings and purpose.
+int listPresets()
+{
+    for (const auto& preset : product::factoryPresets)
+        std::printf ("%-18s Effect %+5.1f dB, Attack %d, Release %d, Tone %-8s  %s\n", preset.name, preset.effectDb,
+                     preset.attack, preset.release, preset.tone, preset.purpose);
+    return 0;
+}
+
 // Renders the batch with one instance per job, printing each file's outcome as it ends, and records it.
 int renderBatchOf (const RenderOptions& options, const std::vector<RenderJob>& jobs, PreparedPlugin prepared,
                    BatchRecord& record)
@@ -228,6 +237,8 @@ int run (const RenderOptions& options)
         std::printf ("corvalis-render %s\n", CORVALIS_VERSION);
         return 0;
     }
+    if (options.action == RenderOptions::Action::listPresets)
+        return listPresets();
 
     juce::String error;
     auto prepared = preparePlugin (options, error);
@@ -240,6 +251,7 @@ int run (const RenderOptions& options)
     record.rendererVersion = CORVALIS_VERSION;
     record.plugin = options.plugin;
     record.preset = options.preset;
+    record.factoryPreset = options.factoryPreset != nullptr ? options.factoryPreset->name : "";
     record.controls = describeControls (*prepared->instance);
     record.format = options.format;
     record.blockSize = options.blockSize;

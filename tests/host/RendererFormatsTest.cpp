@@ -2,6 +2,7 @@
 // loudness, and DAW presets.
 #include "RendererRun.h"
 
+#include "FactoryPresets.h"
 #include "PluginHost.h"
 
 #include <cmath>
@@ -32,6 +33,18 @@ juce::MemoryBlock contentsOf (const juce::File& file)
 }
 
 // A tone that swells from quiet to loud and back, so that every setting changes the result.
+// Renders the input to FOLDER/NAME.wav with the report FOLDER/NAME.json; returns the written bytes.
+juce::MemoryBlock renderWithReport (const juce::File& input, const juce::File& outputWithoutExtension,
+                                    juce::StringArray options)
+{
+    options.insert (0, input.getFullPathName());
+    options.addArray ({"-o", outputWithoutExtension.withFileExtension ("wav").getFullPathName(), "--report",
+                       outputWithoutExtension.withFileExtension ("json").getFullPathName()});
+    const auto run = runRenderer (options);
+    EXPECT_EQ (run.exitCode, 0) << outputWithoutExtension.getFileName() << ": " << run.output;
+    return contentsOf (outputWithoutExtension.withFileExtension ("wav"));
+}
+
 juce::AudioBuffer<float> swellingTone()
 {
     auto audio = makeTone (2, 48000, 700.0, -6.0, 48000.0);
@@ -236,15 +249,8 @@ TEST_F (Renderer, RendersADawPresetLikeTheSameSettings)
         ASSERT_TRUE (dawPreset.replaceWithData (saver.preset.getData(), saver.preset.getSize()));
     }
 
-    const auto render = [&] (const juce::String& name, juce::StringArray options)
-    {
-        options.insert (0, input.getFullPathName());
-        options.addArray ({"-o", file (name + ".wav").getFullPathName(), "--report",
-                           file (name + ".json").getFullPathName()});
-        const auto run = runRenderer (options);
-        EXPECT_EQ (run.exitCode, 0) << name << ": " << run.output;
-        return contentsOf (file (name + ".wav"));
-    };
+    const auto render = [&] (const juce::String& name, const juce::StringArray& options)
+    { return renderWithReport (input, file (name), options); };
 
     const auto fromOptions =
         render ("options", {"--effect", "9.5", "--attack", "2", "--release", "8", "--tone", "Sizzle"});
@@ -268,6 +274,50 @@ TEST_F (Renderer, RendersADawPresetLikeTheSameSettings)
     render ("override", {"--preset", dawPreset.getFullPathName(), "--effect", "-4"});
     EXPECT_EQ ((double) settingsOf (file ("override.json"))["effect"], -4.0);
     EXPECT_EQ (settingsOf (file ("override.json"))["tone"].toString(), "Sizzle");
+}
+
+// Each factory preset by its name (in any case) sounds as its four settings given as options, which
+// still override it; the list shows every preset with its settings.
+TEST_F (Renderer, FactoryPresetsByNameAreTheirSettings)
+{
+    const auto input = file ("take.wav");
+    writeAudio (input, swellingTone(), 48000.0, 24);
+
+    const auto render = [&] (const juce::String& name, const juce::StringArray& options)
+    { return renderWithReport (input, file (name), options); };
+
+    const auto list = runRenderer ({"--list-presets"}, juce::ChildProcess::wantStdOut);
+    ASSERT_EQ (list.exitCode, 0) << list.output;
+    const auto lines = juce::StringArray::fromLines (list.output.trimEnd());
+    ASSERT_EQ (lines.size(), (int) product::factoryPresets.size()) << list.output;
+
+    for (size_t index = 0; index < product::factoryPresets.size(); ++index)
+    {
+        const auto& preset = product::factoryPresets[index];
+        const juce::String name (preset.name);
+        SCOPED_TRACE (name);
+        const auto settings = juce::StringArray{"--effect", juce::String (preset.effectDb), "--attack",
+                                                juce::String (preset.attack), "--release",
+                                                juce::String (preset.release), "--tone", preset.tone};
+
+        EXPECT_TRUE (lines[(int) index].startsWith (name)) << lines[(int) index];
+        EXPECT_TRUE (lines[(int) index].contains ("Tone " + juce::String (preset.tone))) << lines[(int) index];
+
+        const auto slug = name.removeCharacters (" ");
+        const auto typed = index % 2 == 0 ? name.toLowerCase() : name;
+        EXPECT_EQ (render (slug, {"--preset", typed}), render (slug + "-options", settings));
+        EXPECT_EQ (settingsOf (file (slug + ".json"))["preset"].toString(), name);
+    }
+
+    const auto& first = product::factoryPresets.front();
+    render ("override", {"--preset", first.name, "--tone", "Sharp"});
+    const auto shown = settingsOf (file ("override.json"));
+    EXPECT_EQ ((double) shown["effect"], first.effectDb);
+    EXPECT_EQ (shown["tone"].toString(), "Sharp");
+
+    const auto unknown = runRenderer ({input.getFullPathName(), "--preset", "No Such Preset"});
+    EXPECT_EQ (unknown.exitCode, 1);
+    EXPECT_TRUE (unknown.output.contains ("cannot read the preset")) << unknown.output;
 }
 
 // A file that is not a VST3 preset, another plug-in's preset and a cut-off one: one line each, nothing
