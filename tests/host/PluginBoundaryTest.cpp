@@ -42,9 +42,9 @@ FormatView viewOf (BuiltFormat format)
 {
     if (format == BuiltFormat::vst3)
         return {CORVALIS_VERSION, "Fx", {"Effect", "Attack", "Release", "Tone", "Bypass"}, true, true, true};
-    // JUCE's LV2 host reads no version from the bundle, names a plain lv2:Plugin's class "Plugin", lists
-    // the lv2:enabled port first as the bypass and the parameters by their URIs.
-    return {"", "Plugin", {"Bypass", "Attack", "Effect", "Release", "Tone"}, false, false, false};
+    // JUCE's LV2 host reads no version from the bundle, names the plug-in's class as lilv does, lists the
+    // lv2:enabled port first as the bypass and the parameters by their URIs.
+    return {"", "Dynamics Plugin", {"Bypass", "Attack", "Effect", "Release", "Tone"}, false, false, false};
 }
 
 class PluginBoundary : public ::testing::TestWithParam<BuiltFormat>
