@@ -12,10 +12,10 @@ namespace product
 struct FactoryPreset
 {
     const char* name;
-    double effectDb;    // -20 (expand) to +20 (compress)
-    int attack;         // 1 to 9
-    int release;        // 1 to 9
-    const char* tone;   // one of voicings::names
+    double effectDb;  // -20 (expand) to +20 (compress)
+    int attack;       // 1 to 9
+    int release;      // 1 to 9
+    const char* tone; // one of voicings::names
     const char* purpose;
 };
 
@@ -31,6 +31,7 @@ constexpr int indexOf (std::string_view name) noexcept
 }
 } // namespace voicings
 
+// clang-format off
 inline constexpr std::array<FactoryPreset, 10> factoryPresets{{
     {"Dialogue Lift", 8.0, 5, 7, "Bright", "brings quiet words forward and gives them presence"},
     {"Podcast Leveller", 12.0, 4, 8, "Natural", "evens out voices that sit near and far from the microphone"},
@@ -43,6 +44,7 @@ inline constexpr std::array<FactoryPreset, 10> factoryPresets{{
     {"Drum Snap", -8.0, 7, 3, "Natural", "lowers the ring between hits and lets each attack through"},
     {"Hiss Tamer", -10.0, 2, 7, "Mellow", "lowers quiet hiss in the top band most, leaving loud material alone"},
 }};
+// clang-format on
 
 constexpr bool isValid (const FactoryPreset& preset) noexcept
 {
@@ -50,12 +52,13 @@ constexpr bool isValid (const FactoryPreset& preset) noexcept
            preset.release >= 1 && preset.release <= 9 && voicings::indexOf (preset.tone) >= 0;
 }
 
-static_assert ([]
-               {
-                   for (const auto& preset : factoryPresets)
-                       if (!isValid (preset))
-                           return false;
-                   return true;
-               }(),
-               "every factory preset's settings are within the controls' ranges, with a tone by its name");
+static_assert (
+    []
+    {
+        for (const auto& preset : factoryPresets)
+            if (!isValid (preset))
+                return false;
+        return true;
+    }(),
+    "every factory preset's settings are within the controls' ranges, with a tone by its name");
 } // namespace product

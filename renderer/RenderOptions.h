@@ -33,7 +33,7 @@ struct RenderOptions
     int blockSize = 512;
 
     juce::File plugin;
-    std::optional<juce::File> preset;                       // a .vstpreset
+    std::optional<juce::File> preset;                      // a .vstpreset
     const product::FactoryPreset* factoryPreset = nullptr; // or one of the factory bank, by name
     std::optional<juce::File> savePreset;
     std::optional<juce::File> report;

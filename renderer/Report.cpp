@@ -86,7 +86,7 @@ juce::String reportJson (const BatchRecord& record)
         settings->setProperty (name.toLowerCase(), text.containsOnly ("-.0123456789")
                                                        ? juce::var (text.getDoubleValue())
                                                        : juce::var (text));
-    settings->setProperty ("preset", record.preset                     ? juce::var (path (*record.preset))
+    settings->setProperty ("preset", record.preset                       ? juce::var (path (*record.preset))
                                      : record.factoryPreset.isNotEmpty() ? juce::var (record.factoryPreset)
                                                                          : juce::var());
     settings->setProperty ("format", containerName (record.format.container).toLowerCase());

@@ -183,8 +183,8 @@ int listTones (juce::AudioPluginInstance& plugin)
 int listPresets()
 {
     for (const auto& preset : product::factoryPresets)
-        std::printf ("%-18s Effect %+5.1f dB, Attack %d, Release %d, Tone %-8s  %s\n", preset.name, preset.effectDb,
-                     preset.attack, preset.release, preset.tone, preset.purpose);
+        std::printf ("%-18s Effect %+5.1f dB, Attack %d, Release %d, Tone %-8s  %s\n", preset.name,
+                     preset.effectDb, preset.attack, preset.release, preset.tone, preset.purpose);
     return 0;
 }
 

@@ -37,15 +37,17 @@ struct Lv2Info
     }
 };
 
-// What lv2info says of the freshly built bundle, with LV2's core specification beside it as on a host's
-// search path (the classes' names come from there) and nothing else.
+// What lv2info says of the freshly built bundle, with LV2's core bundle (lv2core.ttl) beside it as on a
+// host's search path (the classes' names come from there) and nothing else.
 Lv2Info readBuiltLv2()
 {
     juce::TemporaryFile searchPath;
     const auto folder = searchPath.getFile();
     EXPECT_TRUE (folder.createDirectory());
-    EXPECT_TRUE (juce::File (CORVALIS_BUILT_LV2).createSymbolicLink (folder.getChildFile ("Corvalis.lv2"), true));
-    EXPECT_TRUE (juce::File (CORVALIS_LV2_CORE_SPEC).createSymbolicLink (folder.getChildFile ("core.lv2"), true));
+    EXPECT_TRUE (
+        juce::File (CORVALIS_BUILT_LV2).createSymbolicLink (folder.getChildFile ("Corvalis.lv2"), true));
+    EXPECT_TRUE (
+        juce::File (CORVALIS_LV2_CORE_SPEC).createSymbolicLink (folder.getChildFile ("core.lv2"), true));
 
     const auto run = runProgram (
         {"/usr/bin/env", "LV2_PATH=" + folder.getFullPathName(), CORVALIS_LV2INFO, CORVALIS_LV2_URI});

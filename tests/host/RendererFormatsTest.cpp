@@ -296,12 +296,13 @@ TEST_F (Renderer, FactoryPresetsByNameAreTheirSettings)
         const auto& preset = product::factoryPresets[index];
         const juce::String name (preset.name);
         SCOPED_TRACE (name);
-        const auto settings = juce::StringArray{"--effect", juce::String (preset.effectDb), "--attack",
-                                                juce::String (preset.attack), "--release",
-                                                juce::String (preset.release), "--tone", preset.tone};
+        const auto settings = juce::StringArray{
+            "--effect",  juce::String (preset.effectDb), "--attack", juce::String (preset.attack),
+            "--release", juce::String (preset.release),  "--tone",   preset.tone};
 
         EXPECT_TRUE (lines[(int) index].startsWith (name)) << lines[(int) index];
-        EXPECT_TRUE (lines[(int) index].contains ("Tone " + juce::String (preset.tone))) << lines[(int) index];
+        EXPECT_TRUE (lines[(int) index].contains ("Tone " + juce::String (preset.tone)))
+            << lines[(int) index];
 
         const auto slug = name.removeCharacters (" ");
         const auto typed = index % 2 == 0 ? name.toLowerCase() : name;
