@@ -134,4 +134,30 @@ juce::MemoryBlock vst3HostState (const juce::MemoryBlock& pluginBlock)
     juce::AudioProcessor::copyXmlToBinary (state, hostState);
     return hostState;
 }
+
+juce::MemoryBlock vst3Preset (juce::AudioPluginInstance& plugin)
+{
+    struct Saver : juce::ExtensionsVisitor
+    {
+        juce::MemoryBlock preset;
+        void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
+    };
+    Saver saver;
+    plugin.getExtensions (saver);
+    return saver.preset;
+}
+
+bool loadVst3Preset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& preset)
+{
+    struct Loader : juce::ExtensionsVisitor
+    {
+        const juce::MemoryBlock& preset;
+        bool loaded = false;
+        explicit Loader (const juce::MemoryBlock& contents) : preset (contents) {}
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
+    };
+    Loader loader (preset);
+    plugin.getExtensions (loader);
+    return loader.loaded;
+}
 } // namespace hosting

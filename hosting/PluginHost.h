@@ -49,4 +49,9 @@ juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,
 // a saved host state, and a host state that carries a block, as a project hands it back.
 juce::MemoryBlock vst3PluginBlock (const juce::MemoryBlock& hostState);
 juce::MemoryBlock vst3HostState (const juce::MemoryBlock& pluginBlock);
+
+// A VST3 instance's state as a .vstpreset file, as a DAW saves it, and such a file loaded as a DAW loads
+// it (JUCE's host checks the class ID and hands the states to the plug-in); false if it did not load.
+juce::MemoryBlock vst3Preset (juce::AudioPluginInstance& plugin);
+bool loadVst3Preset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& preset);
 } // namespace hosting

@@ -66,21 +66,6 @@ std::optional<float> parseTone (const juce::StringArray& names, const juce::Stri
     return std::nullopt;
 }
 
-// The VST3 host's own preset reader: it checks the class ID and hands the states to the plug-in.
-bool loadPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& preset)
-{
-    struct Loader : juce::ExtensionsVisitor
-    {
-        const juce::MemoryBlock& preset;
-        bool loaded = false;
-        explicit Loader (const juce::MemoryBlock& contents) : preset (contents) {}
-        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
-    };
-    Loader loader (preset);
-    plugin.getExtensions (loader);
-    return loader.loaded;
-}
-
 juce::String checkPreset (juce::AudioPluginInstance& plugin, const juce::File& file,
                           juce::MemoryBlock& contents)
 {
@@ -97,12 +82,13 @@ juce::String checkPreset (juce::AudioPluginInstance& plugin, const juce::File& f
                                        presetClassIdLength);
     };
 
-    if (classIdOf (contents) != classIdOf (presetOf (plugin)))
+    if (classIdOf (contents) != classIdOf (hosting::vst3Preset (plugin)))
         return "the preset " + name + " is not a Corvalis preset (it belongs to the plug-in with class ID " +
                classIdOf (contents) + ")";
 
-    return loadPreset (plugin, contents) ? juce::String()
-                                         : "the preset " + name + " is damaged: Corvalis cannot load it";
+    return hosting::loadVst3Preset (plugin, contents)
+               ? juce::String()
+               : "the preset " + name + " is damaged: Corvalis cannot load it";
 }
 
 bool setLayout (juce::AudioPluginInstance& plugin, int numChannels)
@@ -114,18 +100,6 @@ bool setLayout (juce::AudioPluginInstance& plugin, int numChannels)
     return plugin.setBusesLayout (layout);
 }
 } // namespace
-
-juce::MemoryBlock presetOf (juce::AudioPluginInstance& plugin)
-{
-    struct Saver : juce::ExtensionsVisitor
-    {
-        juce::MemoryBlock preset;
-        void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
-    };
-    Saver saver;
-    plugin.getExtensions (saver);
-    return saver.preset;
-}
 
 juce::StringArray toneNames (juce::AudioPluginInstance& plugin)
 {
@@ -201,7 +175,7 @@ juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSetti
     if (!setLayout (plugin, numChannels))
         return "the plug-in refused a " + juce::String (numChannels) + "-channel layout";
 
-    if (settings.preset && !loadPreset (plugin, *settings.preset))
+    if (settings.preset && !hosting::loadVst3Preset (plugin, *settings.preset))
         return "the plug-in did not take the preset";
 
     const auto missing = hosting::prepareWithParameters (plugin, settings.values, sampleRate, blockSize);

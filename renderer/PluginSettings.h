@@ -38,6 +38,3 @@ std::map<juce::String, juce::String> controlRanges (juce::AudioPluginInstance& p
 
 // The tones by index: the Tone control's range as the plug-in reports it, named as on the editor's buttons.
 juce::StringArray toneNames (juce::AudioPluginInstance& plugin);
-
-// The instance's state as a .vstpreset file, as a DAW saves it.
-juce::MemoryBlock presetOf (juce::AudioPluginInstance& plugin);

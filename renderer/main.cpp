@@ -258,7 +258,7 @@ int run (const RenderOptions& options)
 
     if (options.savePreset)
     {
-        const auto preset = presetOf (*prepared->instance);
+        const auto preset = hosting::vst3Preset (*prepared->instance);
         if (preset.isEmpty() || !writeAtomically (*options.savePreset, preset.getData(), preset.getSize()))
             return failWith ("cannot write the preset " + options.savePreset->getFullPathName());
         std::printf ("saved %s (%s)\n", options.savePreset->getFullPathName().toRawUTF8(),

@@ -1,6 +1,7 @@
 // The built LV2 as LV2 hosts read its metadata, through lilv (lv2info): where a browser files it, who
 // made it, and the presets a host's menu offers.
 #include "../support/ProgramRun.h"
+#include "FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +83,16 @@ TEST (Lv2Metadata, NoContactThatPointsAtItsOwnFiles)
     }
 }
 
-TEST (Lv2Metadata, EveryPresetHasALabel)
+TEST (Lv2Metadata, PresetsAreTheFactoryBankByName)
 {
     const auto info = readBuiltLv2();
-    for (const auto& label : info.presetLabels())
-        EXPECT_TRUE (label.isNotEmpty()) << info.text;
+    auto labels = info.presetLabels();
+    labels.sort (false);
+    juce::StringArray bank;
+    for (const auto& preset : product::factoryPresets)
+        bank.add (preset.name);
+    bank.sort (false);
+    EXPECT_EQ (labels, bank) << info.text;
 
     const auto manifest = juce::File (CORVALIS_BUILT_LV2).getChildFile ("manifest.ttl").loadFileAsString();
     EXPECT_FALSE (manifest.contains ("rdfs:label \"\"")) << manifest;

@@ -239,14 +239,9 @@ TEST_F (Renderer, RendersADawPresetLikeTheSameSettings)
         juce::MidiBuffer midi;
         loaded.instance->processBlock (block, midi);
 
-        struct Saver : juce::ExtensionsVisitor
-        {
-            juce::MemoryBlock preset;
-            void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
-        } saver;
-        loaded.instance->getExtensions (saver);
-        ASSERT_GT (saver.preset.getSize(), 48u);
-        ASSERT_TRUE (dawPreset.replaceWithData (saver.preset.getData(), saver.preset.getSize()));
+        const auto preset = hosting::vst3Preset (*loaded.instance);
+        ASSERT_GT (preset.getSize(), 48u);
+        ASSERT_TRUE (dawPreset.replaceWithData (preset.getData(), preset.getSize()));
     }
 
     const auto render = [&] (const juce::String& name, const juce::StringArray& options)
@@ -278,7 +273,7 @@ TEST_F (Renderer, RendersADawPresetLikeTheSameSettings)
 
 // Each factory preset by its name (in any case) sounds as its four settings given as options, which
 // still override it; the list shows every preset with its settings.
-TEST_F (Renderer, FactoryPresetsByNameAreTheirSettings)
+TEST_F (Renderer, FactoryPresetsByNameAndAsFilesAreTheirSettings)
 {
     const auto input = file ("take.wav");
     writeAudio (input, swellingTone(), 48000.0, 24);
@@ -306,8 +301,19 @@ TEST_F (Renderer, FactoryPresetsByNameAreTheirSettings)
 
         const auto slug = name.removeCharacters (" ");
         const auto typed = index % 2 == 0 ? name.toLowerCase() : name;
-        EXPECT_EQ (render (slug, {"--preset", typed}), render (slug + "-options", settings));
+        const auto fromOptions = render (slug + "-options", settings);
+        EXPECT_EQ (render (slug, {"--preset", typed}), fromOptions);
         EXPECT_EQ (settingsOf (file (slug + ".json"))["preset"].toString(), name);
+
+        // The bank's .vstpreset file, as the packages install it, read through JUCE's VST3 host.
+        const auto presetFile =
+            juce::File (CORVALIS_FACTORY_PRESETS).getChildFile ("vst3/" + name + ".vstpreset");
+        EXPECT_EQ (render (slug + "-file", {"--preset", presetFile.getFullPathName()}), fromOptions);
+        const auto shown = settingsOf (file (slug + "-file.json"));
+        EXPECT_EQ ((double) shown["effect"], preset.effectDb);
+        EXPECT_EQ ((int) shown["attack"], preset.attack);
+        EXPECT_EQ ((int) shown["release"], preset.release);
+        EXPECT_EQ (shown["tone"].toString(), preset.tone);
     }
 
     const auto& first = product::factoryPresets.front();

@@ -1,0 +1,170 @@
+// corvalis-factory-presets <Corvalis.vst3> <output folder>
+// Writes the factory bank as hosts read it, from the built plug-in itself: each preset set on a fresh
+// instance as a DAW sets it and saved as a DAW saves it. In the output folder:
+//   vst3/<name>.vstpreset   one VST3 preset file each
+//   lv2/presets.ttl         the LV2 presets, each holding the plug-in's state as the LV2 saves it
+//   lv2/manifest.ttl        their entries for the LV2 bundle's manifest
+// Exits with 1 and one line on the first failure.
+#include "FactoryPresets.h"
+#include "PluginHost.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct SavedPreset
+{
+    juce::MemoryBlock vst3File;
+    juce::MemoryBlock pluginState; // the block the plug-in itself writes, as the LV2 stores it
+};
+
+// The plug-in's block starts with "VC2!" and the length of the XML that follows; JUCE's VST3 wrapper adds
+// its own data after it, which the LV2 wrapper does not.
+juce::MemoryBlock withoutWrapperData (const juce::MemoryBlock& componentState)
+{
+    constexpr size_t headerSize = 8;
+    if (componentState.getSize() < headerSize)
+        return {};
+    const auto textSize =
+        (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (componentState.getData()) + 4);
+    if (textSize > componentState.getSize() - headerSize)
+        return {};
+    return {componentState.getData(), headerSize + textSize};
+}
+
+std::optional<SavedPreset> save (const juce::File& bundle, const product::FactoryPreset& preset,
+                                 juce::String& error)
+{
+    auto loaded = hosting::loadVst3 (bundle, sampleRate, blockSize);
+    if (loaded.instance == nullptr)
+    {
+        error = "cannot load " + bundle.getFullPathName() + ": " + loaded.error;
+        return std::nullopt;
+    }
+    auto& plugin = *loaded.instance;
+
+    const auto missing =
+        hosting::prepareWithParameters (plugin,
+                                        {{"Effect", (float) preset.effectDb},
+                                         {"Attack", (float) preset.attack},
+                                         {"Release", (float) preset.release},
+                                         {"Tone", (float) product::voicings::indexOf (preset.tone)}},
+                                        sampleRate, blockSize);
+    if (!missing.isEmpty())
+    {
+        error = "the plug-in has no control " + missing.joinIntoString (", ");
+        return std::nullopt;
+    }
+
+    // The values reach the plug-in's processor with a block, as automation does.
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
+
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    SavedPreset saved{hosting::vst3Preset (plugin),
+                      withoutWrapperData (hosting::vst3PluginBlock (hostState))};
+    if (saved.vst3File.isEmpty() || saved.pluginState.isEmpty())
+    {
+        error = juce::String ("the plug-in gave no state for ") + preset.name;
+        return std::nullopt;
+    }
+    return saved;
+}
+
+juce::String turtleString (const juce::String& text)
+{
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+juce::String presetUri (const product::FactoryPreset& preset)
+{
+    return juce::String (product::lv2Uri) +
+           ":preset:" + juce::String (preset.name).toLowerCase().replaceCharacter (' ', '-');
+}
+
+// Resource and manifest entry of one LV2 preset. The state is the plug-in's block in JUCE's base64 form,
+// under the key JUCE's LV2 wrapper restores from.
+juce::String lv2Preset (const product::FactoryPreset& preset, const juce::MemoryBlock& pluginState)
+{
+    return "<" + presetUri (preset) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + product::lv2Uri +
+           "> ;\n\trdfs:label " + turtleString (preset.name) + " ;\n\trdfs:comment " +
+           turtleString (preset.purpose) + " ;\n\tstate:state [\n\t\t<" + product::lv2Uri + ":StateString> " +
+           turtleString (pluginState.toBase64Encoding()) + "\n\t] .\n\n";
+}
+
+juce::String manifestEntry (const product::FactoryPreset& preset)
+{
+    return "<" + presetUri (preset) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + product::lv2Uri +
+           "> ;\n\trdfs:label " + turtleString (preset.name) + " ;\n\trdfs:seeAlso <presets.ttl> .\n\n";
+}
+
+bool write (const juce::File& file, const void* data, size_t size)
+{
+    return file.getParentDirectory().createDirectory() && file.replaceWithData (data, size);
+}
+
+bool write (const juce::File& file, const juce::String& text)
+{
+    return write (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+int run (const juce::File& bundle, const juce::File& output)
+{
+    juce::String presets = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n@prefix pset:  "
+                           "<http://lv2plug.in/ns/ext/presets#> "
+                           ".\n@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n@prefix state: "
+                           "<http://lv2plug.in/ns/ext/state#> .\n\n";
+    juce::String manifest;
+
+    output.getChildFile ("vst3").deleteRecursively();
+    for (const auto& preset : product::factoryPresets)
+    {
+        juce::String error;
+        const auto saved = save (bundle, preset, error);
+        const auto file =
+            output.getChildFile ("vst3").getChildFile (juce::String (preset.name) + ".vstpreset");
+        if (!saved)
+        {
+            std::fprintf (stderr, "corvalis-factory-presets: %s\n", error.toRawUTF8());
+            return 1;
+        }
+        if (!write (file, saved->vst3File.getData(), saved->vst3File.getSize()))
+        {
+            std::fprintf (stderr, "corvalis-factory-presets: cannot write %s\n",
+                          file.getFullPathName().toRawUTF8());
+            return 1;
+        }
+        presets << lv2Preset (preset, saved->pluginState);
+        manifest << manifestEntry (preset);
+    }
+
+    const auto lv2 = output.getChildFile ("lv2");
+    if (!write (lv2.getChildFile ("presets.ttl"), presets) ||
+        !write (lv2.getChildFile ("manifest.ttl"), manifest))
+    {
+        std::fprintf (stderr, "corvalis-factory-presets: cannot write into %s\n",
+                      lv2.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf (stderr, "usage: corvalis-factory-presets <Corvalis.vst3> <output folder>\n");
+        return 2;
+    }
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return run (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]),
+                juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+}
