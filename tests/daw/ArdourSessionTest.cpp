@@ -64,13 +64,37 @@ protected:
                               juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 60000);
             // It has also been seen to crash in the middle and still exit with 0, leaving no audio or a
             // file that holds no samples: an export counts as written only when its samples can be read.
-            if (!run.timedOut && run.exitCode == 0 && readAudioFile (file).getNumSamples() > 0)
+            const auto failure = run.timedOut        ? "stalled"
+                                 : run.exitCode != 0 ? "failed"
+                                                     : exportFault (readAudioFile (file));
+            if (failure.isEmpty())
                 break;
-            std::printf ("Ardour's export %s (attempt %d)\n",
-                         run.timedOut ? "stalled" : (run.exitCode != 0 ? "failed" : "wrote no readable audio"),
-                         attempt);
+            std::printf ("Ardour's export %s (attempt %d)\n", failure.toRawUTF8(), attempt);
         }
         return run;
+    }
+
+    // What is wrong with an export that Ardour itself spoiled, empty when nothing is. Besides writing no
+    // samples, about one export in fifteen on this machine has one channel hold the same absurd value
+    // (3e12, 2e25 ...) at the first frame of every 2048-frame chunk after the first: it was seen in
+    // sessions without any plug-in too, and exporting the same session again comes out clean.
+    static juce::String exportFault (const juce::AudioBuffer<float>& audio)
+    {
+        if (audio.getNumSamples() == 0)
+            return "wrote no readable audio";
+
+        constexpr int chunk = 2048;
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        {
+            const auto stray = audio.getNumSamples() > chunk ? audio.getSample (channel, chunk) : 0.0f;
+            auto everyChunk = std::abs (stray) > 1.0f;
+            for (int frame = 2 * chunk; everyChunk && frame < audio.getNumSamples(); frame += chunk)
+                everyChunk = audio.getSample (channel, frame) == stray;
+            if (everyChunk)
+                return "wrote " + juce::String (stray) + " at the start of every " + juce::String (chunk) +
+                       "-frame chunk of channel " + juce::String (channel);
+        }
+        return {};
     }
 
     // The recorded stereo signal after the session's one second of silence, as the plug-in meets it.
@@ -97,7 +121,7 @@ protected:
 };
 
 // Where two renders first differ by more than the tolerance, with the input there: what to look at when
-// the exports disagree (once, under load, Ardour's export held values near 3e12).
+// the exports disagree.
 juce::String firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
                               const juce::AudioBuffer<float>& input, float tolerance)
 {
