@@ -1,5 +1,5 @@
 # Installing and packaging for Linux: the plug-ins where Linux hosts look for them (lib/vst3, lib/lv2), the
-# renderer with its manual, and the documents. `cpack` makes the Debian package (installed under /usr) and
+# VST3 factory presets (share/vst3/presets), the renderer with its manual, and the documents. `cpack` makes the Debian package (installed under /usr) and
 # a tarball of the same tree for users without root.
 
 set(CORVALIS_DOC_DIR "share/doc/corvalis")
@@ -12,6 +12,9 @@ install(DIRECTORY "${CMAKE_BINARY_DIR}/Corvalis_artefacts/${CMAKE_BUILD_TYPE}/VS
 install(DIRECTORY "${CMAKE_BINARY_DIR}/Corvalis_artefacts/${CMAKE_BUILD_TYPE}/LV2/Corvalis.lv2"
         DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
 install(TARGETS corvalis-render RUNTIME DESTINATION bin)
+# The factory presets where VST3 hosts look for every user's presets of a plug-in, by maker and product.
+install(DIRECTORY "${CORVALIS_FACTORY_PRESETS}/vst3/"
+        DESTINATION "share/vst3/presets/${CORVALIS_MAKER_NAME}/${CORVALIS_PRODUCT_NAME}")
 # The modules are stripped where they are installed; the build tree keeps its symbols for debugging.
 install(CODE "
     foreach(module lib/vst3/Corvalis.vst3/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux/Corvalis.so lib/lv2/Corvalis.lv2/libCorvalis.so)

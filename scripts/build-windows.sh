@@ -7,6 +7,13 @@ cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh windows
 
+# The installer carries the factory presets, which the Linux build writes with its own plug-in (they are the
+# same files on every platform): that part of the Linux build first, configured as the set-up does if
+# there is no Linux build yet.
+[ -f build/CMakeCache.txt ] ||
+    cmake --preset release -DCORVALIS_BUILD_TESTS=OFF -DCORVALIS_BUILD_BENCHMARKS=OFF -DCORVALIS_BUILD_TOOLS=OFF
+cmake --build build --target corvalis_factory_presets
+
 CORVALIS_MINGW_PREFIX=$(scripts/build-mingw-codecs.sh)
 export CORVALIS_MINGW_PREFIX
 

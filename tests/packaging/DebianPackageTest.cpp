@@ -9,6 +9,8 @@
 #include "support/PackageFiles.h"
 #include "support/ProgramRun.h"
 
+#include "FactoryPresets.h"
+
 #include <unistd.h>
 
 namespace
@@ -28,7 +30,7 @@ bool isInstalled()
 
 // The folders that are the package's own, not shared with other packages.
 const juce::StringArray ownFolders{"/usr/lib/vst3/Corvalis.vst3", "/usr/lib/lv2/Corvalis.lv2",
-                                   "/usr/share/doc/corvalis"};
+                                   "/usr/share/doc/corvalis", "/usr/share/vst3/presets/Hollowbeam"};
 
 class DebianPackage : public ::testing::Test
 {
@@ -86,20 +88,25 @@ TEST_F (DebianPackage, DescribesItselfAndHoldsEachFileOnceWhereLinuxHostsLook)
         EXPECT_TRUE (controlField (package, "Depends").contains (library))
             << controlField (package, "Depends");
 
-    EXPECT_EQ (packagedFiles (package).joinIntoString ("\n"),
-               juce::StringArray ({
-                                      "/usr/bin/corvalis-render",
-                                      "/usr/lib/lv2/Corvalis.lv2/dsp.ttl",
-                                      "/usr/lib/lv2/Corvalis.lv2/libCorvalis.so",
-                                      "/usr/lib/lv2/Corvalis.lv2/manifest.ttl",
-                                      "/usr/lib/lv2/Corvalis.lv2/ui.ttl",
-                                      "/usr/lib/vst3/Corvalis.vst3/Contents/x86_64-linux/Corvalis.so",
-                                      "/usr/share/doc/corvalis/README.md",
-                                      "/usr/share/doc/corvalis/changelog.gz",
-                                      "/usr/share/doc/corvalis/copyright",
-                                      "/usr/share/man/man1/corvalis-render.1.gz",
-                                  })
-                   .joinIntoString ("\n"));
+    juce::StringArray expected{
+        "/usr/bin/corvalis-render",
+        "/usr/lib/lv2/Corvalis.lv2/dsp.ttl",
+        "/usr/lib/lv2/Corvalis.lv2/libCorvalis.so",
+        "/usr/lib/lv2/Corvalis.lv2/manifest.ttl",
+        "/usr/lib/lv2/Corvalis.lv2/presets.ttl",
+        "/usr/lib/lv2/Corvalis.lv2/ui.ttl",
+        "/usr/lib/vst3/Corvalis.vst3/Contents/x86_64-linux/Corvalis.so",
+        "/usr/share/doc/corvalis/README.md",
+        "/usr/share/doc/corvalis/changelog.gz",
+        "/usr/share/doc/corvalis/copyright",
+        "/usr/share/man/man1/corvalis-render.1.gz",
+    };
+    // The factory bank where VST3 hosts look for every user's presets.
+    for (const auto& preset : product::factoryPresets)
+        expected.add ("/usr/share/vst3/presets/Hollowbeam/Corvalis/" + juce::String (preset.name) +
+                      ".vstpreset");
+    expected.sort (false);
+    EXPECT_EQ (packagedFiles (package).joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
 TEST_F (DebianPackage, LintianFindsNoErrors)

@@ -1,5 +1,6 @@
 // The Windows packages as a Windows user meets them: the installer run silently puts the plug-in into the
-// Common Files VST3 folder and registers its uninstaller, a Windows host loads and plays the installed
+// Common Files VST3 folder and the factory presets where VST3 hosts look for shared presets, and registers
+// its uninstaller, a Windows host loads and plays the installed
 // module, and the silent uninstaller takes away all it installed; the zip unpacks to the same module.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ namespace
 const juce::String installedBundle = "C:\\Program Files\\Common Files\\VST3\\Corvalis.vst3";
 const juce::String installedModule = installedBundle + "\\Contents\\x86_64-win\\Corvalis.vst3";
 const juce::String documentsFolder = "C:\\Program Files\\Hollowbeam\\Corvalis";
+const juce::String presetsFolder = "C:\\ProgramData\\VST3 Presets\\Hollowbeam\\Corvalis";
 const juce::String uninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvalis";
 
 bool sameBytes (const juce::File& a, const juce::File& b)
@@ -34,6 +36,7 @@ protected:
         // A run that failed half-way leaves its installation in the tests' prefix; start without it.
         onDriveC (installedBundle.fromFirstOccurrenceOf ("C:\\", false, false)).deleteRecursively();
         onDriveC (documentsFolder.fromFirstOccurrenceOf ("C:\\", false, false)).deleteRecursively();
+        onDriveC ("ProgramData/VST3 Presets/Hollowbeam").deleteRecursively();
     }
 
     void TearDown() override { folder.deleteRecursively(); }
@@ -42,7 +45,7 @@ protected:
 };
 } // namespace
 
-TEST_F (WindowsPackages, InstallerInstallsIntoCommonFilesVst3AndItsUninstallerLeavesNothing)
+TEST_F (WindowsPackages, InstallerInstallsIntoCommonFilesVst3WithThePresetsAndItsUninstallerLeavesNothing)
 {
     const auto install = runWine ({CORVALIS_INSTALLER, "/S"});
     ASSERT_EQ (install.exitCode, 0) << install.output;
@@ -58,6 +61,17 @@ TEST_F (WindowsPackages, InstallerInstallsIntoCommonFilesVst3AndItsUninstallerLe
         << "the bundle holds the Windows module alone";
     const auto uninstaller = registeredUninstaller();
     EXPECT_TRUE (uninstaller.contains (documentsFolder + "\\Uninstall Corvalis.exe")) << uninstaller;
+
+    // The factory bank, as the Linux build wrote it.
+    const auto installedPresets = onDriveC (presetsFolder.fromFirstOccurrenceOf ("C:\\", false, false));
+    const auto bank = juce::File (CORVALIS_FACTORY_PRESETS)
+                          .getChildFile ("vst3")
+                          .findChildFiles (juce::File::findFiles, false, "*.vstpreset");
+    ASSERT_FALSE (bank.isEmpty());
+    EXPECT_EQ (installedPresets.getNumberOfChildFiles (juce::File::findFilesAndDirectories), bank.size());
+    for (const auto& preset : bank)
+        EXPECT_TRUE (sameBytes (installedPresets.getChildFile (preset.getFileName()), preset))
+            << preset.getFileName();
 
     // A Windows host loads the installed plug-in from where hosts look and plays through it.
     const auto described = runProbe ({"describe", installedBundle});
@@ -87,6 +101,7 @@ TEST_F (WindowsPackages, InstallerInstallsIntoCommonFilesVst3AndItsUninstallerLe
     EXPECT_FALSE (onDriveC ("Program Files/Hollowbeam").exists());
     EXPECT_FALSE (onDriveC (installedBundle.fromFirstOccurrenceOf ("C:\\", false, false)).exists());
     EXPECT_FALSE (onDriveC ("Program Files/Common Files/VST3").exists()) << "the VST3 folder was left empty";
+    EXPECT_FALSE (onDriveC ("ProgramData/VST3 Presets").exists()) << "the presets folders were left empty";
     EXPECT_FALSE (registeredUninstaller().contains ("Uninstall Corvalis.exe"));
 }
 
