@@ -2,12 +2,16 @@
 // a generated signal on the dummy audio backend, inserts Corvalis with Effect and Tone set, saves,
 // reopens, and Ardour's exporter renders the session. The export must be what corvalis-render makes of
 // the recorded signal with the same settings. A second session automates Effect (VST3 and LV2), and the
-// export must lift where the automation says. Ardour's configuration and caches live in a private home.
+// export must lift where the automation says. A third offers the factory presets in Ardour's preset menu.
+// Ardour's configuration and caches live in a private home.
 #include <gtest/gtest.h>
 
 #include "../support/ArdourCommand.h"
 #include "../support/AudioFiles.h"
 #include "../support/ProgramRun.h"
+#include "FactoryPresets.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
@@ -27,7 +31,20 @@ protected:
         return ardourCommand (home, command);
     }
 
-    // The built VST3 where Ardour looks for VST3 plug-ins, scanned as Ardour scans it.
+    // The built plug-in where Ardour looks for plug-ins of its format, the VST3 scanned as Ardour scans it.
+    void install (const juce::String& format) const
+    {
+        if (format == "VST3")
+        {
+            ASSERT_NO_FATAL_FAILURE (installAndScanVst3());
+        }
+        else
+        {
+            ASSERT_TRUE (
+                juce::File (CORVALIS_BUILT_LV2).copyDirectoryTo (home.getChildFile (".lv2/Corvalis.lv2")));
+        }
+    }
+
     void installAndScanVst3() const
     {
         const auto bundle = installBundle();
@@ -199,15 +216,7 @@ float levelDb (const juce::AudioBuffer<float>& audio, int start, int end)
 TEST_P (ArdourAutomation, ExportLiftsTheToneWhereTheEffectStepIsDrawn)
 {
     const juce::String format = GetParam();
-    if (format == "VST3")
-    {
-        ASSERT_NO_FATAL_FAILURE (installAndScanVst3());
-    }
-    else
-    {
-        ASSERT_TRUE (
-            juce::File (CORVALIS_BUILT_LV2).copyDirectoryTo (home.getChildFile (".lv2/Corvalis.lv2")));
-    }
+    ASSERT_NO_FATAL_FAILURE (install (format));
 
     constexpr int stepStart = 71616, stepEnd = 72000;
     const auto script = runProgram (
@@ -234,4 +243,84 @@ TEST_P (ArdourAutomation, ExportLiftsTheToneWhereTheEffectStepIsDrawn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ArdourAutomation, ::testing::Values ("VST3", "LV2"),
+                          [] (const auto& instance) { return std::string (instance.param); });
+
+namespace
+{
+class ArdourPresets : public ArdourSession, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    // The labels Ardour's script listed, sorted.
+    static juce::StringArray listedPresets (const juce::String& output)
+    {
+        juce::StringArray labels;
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.startsWith ("preset: ["))
+                labels.add (
+                    line.fromFirstOccurrenceOf ("[", false, false).upToLastOccurrenceOf ("]", false, false));
+        labels.sort (false);
+        return labels;
+    }
+
+    // The parameter values in the plug-in state that Ardour saved with the session (an LV2 plug-in's state
+    // is JUCE's base64 form of its block), by parameter ID.
+    juce::StringPairArray savedLv2Parameters() const
+    {
+        juce::StringPairArray values;
+        const auto states = session.findChildFiles (juce::File::findFiles, true, "state.ttl");
+        if (states.size() != 1)
+            return values;
+
+        const auto text = states[0].loadFileAsString();
+        juce::MemoryBlock block;
+        block.fromBase64Encoding (text.fromFirstOccurrenceOf ("StateString> \"", false, false)
+                                      .upToFirstOccurrenceOf ("\"", false, false));
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+            for (const auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+                values.set (parameter->getStringAttribute ("id"), parameter->getStringAttribute ("value"));
+        return values;
+    }
+};
+} // namespace
+
+// Ardour's preset menu offers the factory bank by name, with no empty entry, in both formats: the LV2's
+// from its bundle, the VST3's from the presets folder VST3 hosts search in the user's home. Picking an
+// LV2 preset sets the plug-in to its row. (Loading a .vstpreset hangs Ardour's Lua tool for every VST3,
+// Ardour's own ZamComp too; the VST3 files are loaded through JUCE's VST3 host in the host tests.)
+TEST_P (ArdourPresets, OffersTheFactoryBankAndLoadsAPresetByItsName)
+{
+    const juce::String format = GetParam();
+    ASSERT_NO_FATAL_FAILURE (install (format));
+    if (format == "VST3")
+        ASSERT_TRUE (juce::File (CORVALIS_FACTORY_PRESETS)
+                         .getChildFile ("vst3")
+                         .copyDirectoryTo (home.getChildFile (".vst3/presets/Hollowbeam/Corvalis")));
+
+    const auto& preset = product::factoryPresets[2];
+    juce::StringArray command{CORVALIS_ARDOUR_LUA, CORVALIS_ARDOUR_PRESETS_SCRIPT, session.getFullPathName(),
+                              format};
+    if (format == "LV2")
+        command.add (preset.name);
+    const auto script = runProgram (ardour (command));
+    ASSERT_EQ (script.exitCode, 0) << script.output;
+
+    juce::StringArray bank;
+    for (const auto& row : product::factoryPresets)
+        bank.add (row.name);
+    bank.sort (false);
+    EXPECT_EQ (listedPresets (script.output), bank) << script.output;
+
+    if (format == "LV2")
+    {
+        ASSERT_TRUE (script.output.contains ("saved")) << script.output;
+        const auto saved = savedLv2Parameters();
+        EXPECT_EQ (saved["EFFECT"].getDoubleValue(), preset.effectDb) << saved.getDescription();
+        EXPECT_EQ (saved["ATTACK"].getIntValue(), preset.attack) << saved.getDescription();
+        EXPECT_EQ (saved["RELEASE"].getIntValue(), preset.release) << saved.getDescription();
+        EXPECT_EQ (saved["TONE"].getIntValue(), product::voicings::indexOf (preset.tone))
+            << saved.getDescription();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ArdourPresets, ::testing::Values ("VST3", "LV2"),
                           [] (const auto& instance) { return std::string (instance.param); });
