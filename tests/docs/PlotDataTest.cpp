@@ -3,6 +3,7 @@
 // cannot silently show something else.
 #include <gtest/gtest.h>
 
+#include "FactoryPresets.h"
 #include "engine/EngineTestSupport.h"
 #include "support/ProgramRun.h"
 
@@ -47,9 +48,10 @@ protected:
 };
 } // namespace
 
-TEST_F (PlotData, WritesTheFourPictures)
+TEST_F (PlotData, WritesTheFivePictures)
 {
-    for (const auto* name : {"transfer-curves.png", "tones.png", "band-split.png", "timing.png"})
+    for (const auto* name :
+         {"transfer-curves.png", "tones.png", "presets.png", "band-split.png", "timing.png"})
     {
         const auto image = juce::ImageFileFormat::loadFrom (folder.getFile().getChildFile (name));
         EXPECT_GT (image.getWidth(), 800) << name;
@@ -87,26 +89,57 @@ TEST_F (PlotData, TransferCurvesFollowTheGainCurve)
     }
 }
 
-// A quiet tone in each band at one Effect value: the band's target plus the voicing's offset.
-TEST_F (PlotData, ToneGainsTiltTheBandsAsTheVoicingsSay)
+namespace
 {
-    const auto& tones = data["tones"];
-    const auto effect = (double) tones["effect"];
-    const auto inputDb = (double) tones["inputDb"];
-    ASSERT_EQ (tones["gainsDb"].size(), 7);
-
-    for (int tone = 0; tone < 7; ++tone)
+// A quiet tone in each band, per row of settings: the band's target (Effect) plus the voicing's offset.
+void expectQuietGainsFollowTheirSettings (const juce::var& quiet)
+{
+    const auto inputDb = (double) quiet["inputDb"];
+    for (const auto& row : *quiet["rows"].getArray())
+    {
+        const auto effect = (double) row["effect"];
+        const auto tone = (int) row["tone"];
         for (int band = 0; band < 4; ++band)
         {
-            const auto frequency = (double) tones["bandFrequenciesHz"][band];
+            const auto frequency = (double) quiet["bandFrequenciesHz"][band];
             const auto bandLevelDb = inputDb + gainToDb (bandWeights (frequency, rate)[(size_t) band]);
             const auto bandGainDb =
                 curveGainDb (band, bandLevelDb, effect + voicingOffsetsDb[(size_t) tone][(size_t) band]);
-            EXPECT_NEAR ((double) tones["gainsDb"][tone][band],
+            EXPECT_NEAR ((double) row["gainsDb"][band],
                          expectedToneGainDb (frequency, rate, band, bandLevelDb, bandGainDb, effect, tone),
                          0.1)
-                << "tone " << tone << ", band " << band;
+                << row["name"].toString() << ", band " << band;
         }
+    }
+}
+} // namespace
+
+// The seven tones at one Effect value.
+TEST_F (PlotData, ToneGainsTiltTheBandsAsTheVoicingsSay)
+{
+    const auto& rows = data["tones"]["rows"];
+    ASSERT_EQ (rows.size(), 7);
+    for (int tone = 0; tone < 7; ++tone)
+    {
+        EXPECT_EQ ((int) rows[tone]["tone"], tone);
+        EXPECT_EQ ((double) rows[tone]["effect"], (double) rows[0]["effect"]);
+    }
+    expectQuietGainsFollowTheirSettings (data["tones"]);
+}
+
+// The factory presets, each at its own Effect and tone, in the bank's order.
+TEST_F (PlotData, PresetGainsAreTheirSettings)
+{
+    const auto& rows = data["presets"]["rows"];
+    ASSERT_EQ (rows.size(), (int) product::factoryPresets.size());
+    for (int i = 0; i < rows.size(); ++i)
+    {
+        const auto& preset = product::factoryPresets[(size_t) i];
+        EXPECT_EQ (rows[i]["name"].toString(), preset.name);
+        EXPECT_EQ ((double) rows[i]["effect"], preset.effectDb);
+        EXPECT_EQ ((int) rows[i]["tone"], product::voicings::indexOf (preset.tone));
+    }
+    expectQuietGainsFollowTheirSettings (data["presets"]);
 }
 
 // Each band is a fourth-order Linkwitz-Riley section of the tree: -6 dB at its splits; a loud tone, which

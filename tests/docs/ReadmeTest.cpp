@@ -1,6 +1,8 @@
 // The README's pictures and the files it links are in the repository, so that it shows them wherever it
-// is read.
+// is read; its table of factory presets is the bank the build makes.
 #include <gtest/gtest.h>
+
+#include "FactoryPresets.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,4 +25,21 @@ TEST (Readme, LinksAndPicturesPointAtFilesThatExist)
         pictures += label > 0 && readme[label - 1] == '!' ? 1 : 0;
     }
     EXPECT_GE (pictures, 5);
+}
+
+TEST (Readme, FactoryPresetTableIsTheBank)
+{
+    const auto readme = juce::File (CORVALIS_SOURCE_DIR).getChildFile ("README.md").loadFileAsString();
+    for (const auto& preset : product::factoryPresets)
+    {
+        const auto effect = (preset.effectDb > 0.0 ? "+" : "") + juce::String (preset.effectDb) + " dB";
+        const auto row =
+            "| " +
+            juce::StringArray{
+                preset.name, effect,        juce::String (preset.attack), juce::String (preset.release),
+                preset.tone, preset.purpose}
+                .joinIntoString (" | ") +
+            " |";
+        EXPECT_TRUE (readme.contains (row)) << row;
+    }
 }

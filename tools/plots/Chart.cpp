@@ -20,7 +20,10 @@ juce::Colour Chart::seriesColour (int index)
                                            juce::Colour (0xffe85d75),
                                            juce::Colour (0xffc792ea),
                                            juce::Colour (0xfff2d45c),
-                                           juce::Colour (0xff4fd1d9)};
+                                           juce::Colour (0xff4fd1d9),
+                                           juce::Colour (0xff9fb4ff),
+                                           juce::Colour (0xffb5e86f),
+                                           juce::Colour (0xffff9ad5)};
     return colours[(size_t) index % std::size (colours)];
 }
 

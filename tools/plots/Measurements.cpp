@@ -1,7 +1,7 @@
 #include "Measurements.h"
 
+#include "FactoryPresets.h"
 #include "PluginHost.h"
-#include "ProductFacts.h"
 #include "SineFit.h"
 
 #include <algorithm>
@@ -92,22 +92,43 @@ TransferCurves measureTransfer (juce::AudioPluginInstance& plugin)
     return transfer;
 }
 
-ToneGains measureTones (juce::AudioPluginInstance& plugin)
+// Rows of settings measured with a quiet tone in the middle of each band.
+QuietGains measureQuietGains (juce::AudioPluginInstance& plugin,
+                              const std::vector<std::pair<juce::String, Settings>>& rows)
 {
-    ToneGains tones;
-    tones.effect = 10.0f;
-    tones.inputDb = -60.0; // every band's share of a tone this quiet sits where the gain is the target
-    tones.bandFrequenciesHz = {41.0, 487.0, 3109.0, 13297.0};
+    QuietGains quiet;
+    quiet.inputDb = -60.0; // every band's share of a tone this quiet sits where the gain is the target
+    quiet.bandFrequenciesHz = {41.0, 487.0, 3109.0, 13297.0};
 
-    for (int tone = 0; tone < product::voicings::count; ++tone)
+    for (const auto& [name, settings] : rows)
     {
         std::array<double, 4> gains{};
         for (size_t band = 0; band < 4; ++band)
-            gains[band] = steadyGainDb (plugin, tones.effect, tone, tones.bandFrequenciesHz[band],
-                                        tones.inputDb, 0.6, 0.25);
-        tones.gainsDb.push_back (gains);
+            gains[band] = steadyGainDb (plugin, settings.effect, settings.tone, quiet.bandFrequenciesHz[band],
+                                        quiet.inputDb, 0.6, 0.25);
+        quiet.names.push_back (name);
+        quiet.settings.push_back (settings);
+        quiet.gainsDb.push_back (gains);
     }
-    return tones;
+    return quiet;
+}
+
+QuietGains measureTones (juce::AudioPluginInstance& plugin)
+{
+    std::vector<std::pair<juce::String, Settings>> rows;
+    for (int tone = 0; tone < product::voicings::count; ++tone)
+        rows.push_back ({product::voicings::names[(size_t) tone], {10.0f, 5, 5, tone}});
+    return measureQuietGains (plugin, rows);
+}
+
+QuietGains measurePresets (juce::AudioPluginInstance& plugin)
+{
+    std::vector<std::pair<juce::String, Settings>> rows;
+    for (const auto& preset : product::factoryPresets)
+        rows.push_back ({preset.name,
+                         {(float) preset.effectDb, preset.attack, preset.release,
+                          product::voicings::indexOf (preset.tone)}});
+    return measureQuietGains (plugin, rows);
 }
 
 // Solves the normal equations of an over-determined system rows * x = values (four unknowns).
@@ -232,12 +253,31 @@ template <typename Values> juce::var numbers (const Values& values)
         list.add (value);
     return list;
 }
+
+juce::var toJson (const QuietGains& quiet)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("inputDb", quiet.inputDb);
+    object->setProperty ("bandFrequenciesHz", numbers (quiet.bandFrequenciesHz));
+    juce::Array<juce::var> rows;
+    for (size_t i = 0; i < quiet.names.size(); ++i)
+    {
+        auto* row = new juce::DynamicObject();
+        row->setProperty ("name", quiet.names[i]);
+        row->setProperty ("effect", quiet.settings[i].effect);
+        row->setProperty ("tone", quiet.settings[i].tone);
+        row->setProperty ("gainsDb", numbers (quiet.gainsDb[i]));
+        rows.add (row);
+    }
+    object->setProperty ("rows", rows);
+    return object;
+}
 } // namespace
 
 All measure (juce::AudioPluginInstance& plugin)
 {
-    return {measureTransfer (plugin), measureTones (plugin), measureBandSplit (plugin),
-            measureTiming (plugin)};
+    return {measureTransfer (plugin), measureTones (plugin), measurePresets (plugin),
+            measureBandSplit (plugin), measureTiming (plugin)};
 }
 
 juce::var toJson (const All& all)
@@ -254,15 +294,6 @@ juce::var toJson (const All& all)
         curves.add (curve);
     }
     transfer->setProperty ("curves", curves);
-
-    auto* tones = new juce::DynamicObject();
-    tones->setProperty ("effect", all.tones.effect);
-    tones->setProperty ("inputDb", all.tones.inputDb);
-    tones->setProperty ("bandFrequenciesHz", numbers (all.tones.bandFrequenciesHz));
-    juce::Array<juce::var> gains;
-    for (const auto& row : all.tones.gainsDb)
-        gains.add (numbers (row));
-    tones->setProperty ("gainsDb", gains);
 
     auto* split = new juce::DynamicObject();
     split->setProperty ("frequenciesHz", numbers (all.split.frequenciesHz));
@@ -289,7 +320,8 @@ juce::var toJson (const All& all)
     auto* root = new juce::DynamicObject();
     root->setProperty ("sampleRate", sampleRate);
     root->setProperty ("transfer", transfer);
-    root->setProperty ("tones", tones);
+    root->setProperty ("tones", toJson (all.tones));
+    root->setProperty ("presets", toJson (all.presets));
     root->setProperty ("bandSplit", split);
     root->setProperty ("timing", timing);
     return root;

@@ -34,13 +34,15 @@ struct TransferCurves
     std::vector<std::vector<Point>> curves; // per effect: (input dBFS, output dBFS)
 };
 
-// The gain (dB) of a quiet tone in each band, per tone, at one Effect value.
-struct ToneGains
+// The gain (dB) of a quiet tone in each band, per row of settings (the tones at one Effect value, the
+// factory presets).
+struct QuietGains
 {
-    float effect = 0.0f;
     double inputDb = 0.0;
     std::array<double, 4> bandFrequenciesHz{};
-    std::vector<std::array<double, 4>> gainsDb; // per tone
+    std::vector<juce::String> names;
+    std::vector<Settings> settings;
+    std::vector<std::array<double, 4>> gainsDb; // per row
 };
 
 // Each band's share of a sine by frequency, and the whole plug-in's gain for a loud sine (where the
@@ -67,7 +69,8 @@ struct Timing
 struct All
 {
     TransferCurves transfer;
-    ToneGains tones;
+    QuietGains tones;
+    QuietGains presets;
     BandSplit split;
     Timing timing;
 };

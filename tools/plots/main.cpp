@@ -46,26 +46,46 @@ Chart transferChart (const measurements::TransferCurves& transfer)
     return chart;
 }
 
-Chart tonesChart (const measurements::ToneGains& tones, const juce::StringArray& names)
+// Quiet-tone gains per band, one series of markers per row, under the given title and gain range.
+Chart quietGainsChart (const measurements::QuietGains& quiet, const juce::String& title, double lowestDb,
+                       double highestDb)
 {
     Chart::Axis bands{"Band (tone frequency)", -0.3, 3.3, false, {0.0, 1.0, 2.0, 3.0}};
-    bands.tickText = [frequencies = tones.bandFrequenciesHz] (double band)
+    bands.tickText = [frequencies = quiet.bandFrequenciesHz] (double band)
     {
         const auto hz = frequencies[(size_t) std::lround (band)];
         return "Band " + juce::String (std::lround (band) + 1) + " (" +
                (hz >= 1000.0 ? juce::String (hz / 1000.0, 1) + " kHz" : juce::String (hz, 0) + " Hz") + ")";
     };
-    Chart chart ("Gain of a quiet tone (" + juce::String (tones.inputDb, 0) +
-                     " dBFS) in each band at Effect " + signedDb (tones.effect) + " dB",
-                 bands, {"Gain (dB)", -2.0, 16.0, false, steps (-2.0, 16.0, 2.0)});
-    for (size_t tone = 0; tone < tones.gainsDb.size(); ++tone)
+    Chart chart (title, bands, {"Gain (dB)", lowestDb, highestDb, false, steps (lowestDb, highestDb, 2.0)});
+    for (size_t row = 0; row < quiet.gainsDb.size(); ++row)
     {
         std::vector<Point> points;
         for (size_t band = 0; band < 4; ++band)
-            points.push_back ({(double) band, tones.gainsDb[tone][band]});
-        chart.add ({names[(int) tone], Chart::seriesColour ((int) tone), points, true});
+            points.push_back ({(double) band, quiet.gainsDb[row][band]});
+        chart.add ({quiet.names[row], Chart::seriesColour ((int) row), points, true});
     }
+    return chart;
+}
+
+Chart tonesChart (const measurements::QuietGains& tones)
+{
+    auto chart = quietGainsChart (tones,
+                                  "Gain of a quiet tone (" + juce::String (tones.inputDb, 0) +
+                                      " dBFS) in each band at Effect " +
+                                      signedDb (tones.settings.front().effect) + " dB",
+                                  -2.0, 16.0);
     chart.placeLegend (Chart::LegendCorner::bottomCentre);
+    return chart;
+}
+
+Chart presetsChart (const measurements::QuietGains& presets)
+{
+    auto chart = quietGainsChart (presets,
+                                  "Gain of a quiet tone (" + juce::String (presets.inputDb, 0) +
+                                      " dBFS) in each band, per factory preset",
+                                  -16.0, 22.0);
+    chart.placeLegend (Chart::LegendCorner::outsideRight);
     return chart;
 }
 
@@ -175,20 +195,19 @@ int main (int argc, char* argv[])
     if (loaded.instance == nullptr)
         return fail (loaded.error);
 
-    juce::StringArray names;
-    for (const auto* name : product::voicings::names)
-        names.add (name);
     const auto measured = measurements::measure (*loaded.instance);
 
     const auto font = textFont();
     const auto transfer = transferChart (measured.transfer);
-    const auto tones = tonesChart (measured.tones, names);
+    const auto tones = tonesChart (measured.tones);
+    const auto presets = presetsChart (measured.presets);
     const auto split = splitChart (measured.split);
     const auto attack = timingChart (measured.timing, true), release = timingChart (measured.timing, false);
 
     const auto written =
         writeChartsPng (folder.getChildFile ("transfer-curves.png"), {&transfer}, 820, 600, font) &&
         writeChartsPng (folder.getChildFile ("tones.png"), {&tones}, 820, 520, font) &&
+        writeChartsPng (folder.getChildFile ("presets.png"), {&presets}, 1100, 560, font) &&
         writeChartsPng (folder.getChildFile ("band-split.png"), {&split}, 1100, 520, font) &&
         writeChartsPng (folder.getChildFile ("timing.png"), {&attack, &release}, 1240, 520, font);
     if (!written)
@@ -198,7 +217,7 @@ int main (int argc, char* argv[])
         !data.replaceWithText (juce::JSON::toString (measurements::toJson (measured))))
         return fail ("cannot write " + data.getFullPathName());
 
-    std::printf ("wrote transfer-curves.png, tones.png, band-split.png and timing.png in %s\n",
+    std::printf ("wrote transfer-curves.png, tones.png, presets.png, band-split.png and timing.png in %s\n",
                  folder.getFullPathName().toRawUTF8());
     return 0;
 }
