@@ -39,7 +39,7 @@ inline constexpr std::array<FactoryPreset, 10> factoryPresets{{
     {"Mix Glue", 4.0, 6, 8, "Natural", "a gentle lift of the quiet parts that holds a mix together"},
     {"Acoustic Detail", 10.0, 3, 6, "Bright", "lifts the string noise, breaths and decays of acoustic instruments"},
     {"Vocal Air", 6.0, 5, 6, "Sizzle", "lifts the quiet top of a vocal, where its air is"},
-    {"Bass Bloom", 6.0, 6, 7, "Subsonic", "lets the low end of bass and kick sustain and swell"},
+    {"Bass Bloom", 3.0, 6, 7, "Subsonic", "lets the low end of bass and kick sustain and swell"},
     {"Room Tightener", -6.0, 3, 4, "Mellow", "lowers quiet room sound and darkens it, for a drier recording"},
     {"Drum Snap", -8.0, 7, 3, "Natural", "lowers the ring between hits and lets each attack through"},
     {"Hiss Tamer", -10.0, 2, 7, "Mellow", "lowers quiet hiss in the top band most, leaving loud material alone"},
