@@ -1,6 +1,6 @@
 # Installing and packaging for Linux: the plug-ins where Linux hosts look for them (lib/vst3, lib/lv2), the
-# VST3 factory presets (share/vst3/presets), the renderer with its manual, and the documents. `cpack` makes the Debian package (installed under /usr) and
-# a tarball of the same tree for users without root.
+# VST3 factory presets (share/vst3/presets), the renderer with its manual, and the documents. `cpack` makes
+# the Debian package (installed under /usr) and a tarball of the same tree for users without root.
 
 set(CORVALIS_DOC_DIR "share/doc/corvalis")
 set(packaging_dir "${CMAKE_BINARY_DIR}/packaging")

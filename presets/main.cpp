@@ -89,20 +89,31 @@ juce::String presetUri (const product::FactoryPreset& preset)
            ":preset:" + juce::String (preset.name).toLowerCase().replaceCharacter (' ', '-');
 }
 
-// Resource and manifest entry of one LV2 preset. The state is the plug-in's block in JUCE's base64 form,
-// under the key JUCE's LV2 wrapper restores from.
-juce::String lv2Preset (const product::FactoryPreset& preset, const juce::MemoryBlock& pluginState)
+// What both the manifest and the preset's own resource say of a preset.
+juce::String presetSubject (const product::FactoryPreset& preset)
 {
     return "<" + presetUri (preset) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + product::lv2Uri +
-           "> ;\n\trdfs:label " + turtleString (preset.name) + " ;\n\trdfs:comment " +
-           turtleString (preset.purpose) + " ;\n\tstate:state [\n\t\t<" + product::lv2Uri + ":StateString> " +
+           "> ;\n\trdfs:label " + turtleString (preset.name) + " ;\n";
+}
+
+// One LV2 preset. The state is the plug-in's block in JUCE's base64 form, under the key JUCE's LV2 wrapper
+// restores from.
+juce::String lv2Preset (const product::FactoryPreset& preset, const juce::MemoryBlock& pluginState)
+{
+    return presetSubject (preset) + "\trdfs:comment " + turtleString (preset.purpose) +
+           " ;\n\tstate:state [\n\t\t<" + product::lv2Uri + ":StateString> " +
            turtleString (pluginState.toBase64Encoding()) + "\n\t] .\n\n";
 }
 
 juce::String manifestEntry (const product::FactoryPreset& preset)
 {
-    return "<" + presetUri (preset) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + product::lv2Uri +
-           "> ;\n\trdfs:label " + turtleString (preset.name) + " ;\n\trdfs:seeAlso <presets.ttl> .\n\n";
+    return presetSubject (preset) + "\trdfs:seeAlso <presets.ttl> .\n\n";
+}
+
+int fail (const juce::String& message)
+{
+    std::fprintf (stderr, "corvalis-factory-presets: %s\n", message.toRawUTF8());
+    return 1;
 }
 
 bool write (const juce::File& file, const void* data, size_t size)
@@ -117,10 +128,12 @@ bool write (const juce::File& file, const juce::String& text)
 
 int run (const juce::File& bundle, const juce::File& output)
 {
-    juce::String presets = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n@prefix pset:  "
-                           "<http://lv2plug.in/ns/ext/presets#> "
-                           ".\n@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n@prefix state: "
-                           "<http://lv2plug.in/ns/ext/state#> .\n\n";
+    juce::String presets = R"(@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .
+@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .
+@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+
+)";
     juce::String manifest;
 
     output.getChildFile ("vst3").deleteRecursively();
@@ -128,19 +141,14 @@ int run (const juce::File& bundle, const juce::File& output)
     {
         juce::String error;
         const auto saved = save (bundle, preset, error);
+        if (!saved)
+            return fail (error);
+
         const auto file =
             output.getChildFile ("vst3").getChildFile (juce::String (preset.name) + ".vstpreset");
-        if (!saved)
-        {
-            std::fprintf (stderr, "corvalis-factory-presets: %s\n", error.toRawUTF8());
-            return 1;
-        }
         if (!write (file, saved->vst3File.getData(), saved->vst3File.getSize()))
-        {
-            std::fprintf (stderr, "corvalis-factory-presets: cannot write %s\n",
-                          file.getFullPathName().toRawUTF8());
-            return 1;
-        }
+            return fail ("cannot write " + file.getFullPathName());
+
         presets << lv2Preset (preset, saved->pluginState);
         manifest << manifestEntry (preset);
     }
@@ -148,11 +156,7 @@ int run (const juce::File& bundle, const juce::File& output)
     const auto lv2 = output.getChildFile ("lv2");
     if (!write (lv2.getChildFile ("presets.ttl"), presets) ||
         !write (lv2.getChildFile ("manifest.ttl"), manifest))
-    {
-        std::fprintf (stderr, "corvalis-factory-presets: cannot write into %s\n",
-                      lv2.getFullPathName().toRawUTF8());
-        return 1;
-    }
+        return fail ("cannot write into " + lv2.getFullPathName());
     return 0;
 }
 } // namespace
