@@ -99,11 +99,18 @@ std::vector<RenderJob> planBatch (const RenderOptions& options)
         else if (!outputs.insert (job.output.getFullPathName()).second)
             job.problem = "another input already renders to " + job.output.getFullPathName();
         else if (job.output.exists() && !options.overwrite)
-            job.problem =
-                "the output " + job.output.getFullPathName() + " exists; give --overwrite to replace it";
+            job.keepsExistingOutput = true;
 
         jobs.push_back (job);
     }
 
+    return jobs;
+}
+
+std::vector<RenderJob> shardOf (const std::vector<RenderJob>& batch, const RenderOptions::Shard& shard)
+{
+    std::vector<RenderJob> jobs;
+    for (auto index = (size_t) shard.index - 1; index < batch.size(); index += (size_t) shard.count)
+        jobs.push_back (batch[index]);
     return jobs;
 }

@@ -11,7 +11,7 @@ constexpr int tickMilliseconds = 50;
 
 std::vector<FileResult> renderBatch (const std::vector<RenderJob>& jobs,
                                      std::vector<std::unique_ptr<juce::AudioPluginInstance>>& instances,
-                                     const RenderSetup& setup,
+                                     const RenderSetup& setup, const std::atomic<bool>& stop,
                                      const std::function<void (const FileResult&)>& onFileDone,
                                      const std::function<void (const BatchProgress&)>& onTick)
 {
@@ -21,18 +21,22 @@ std::vector<FileResult> renderBatch (const std::vector<RenderJob>& jobs,
     std::atomic<int> threadsRunning{(int) instances.size()};
 
     std::mutex finishedLock;
-    std::vector<size_t> finished; // indices of results not yet reported
+    std::vector<size_t> finished;         // indices of results not yet reported
+    std::vector<bool> done (jobs.size()); // finished, under finishedLock
 
     std::vector<std::thread> threads;
     for (auto& instance : instances)
         threads.emplace_back (
             [&, plugin = instance.get()]
             {
-                for (auto index = nextJob++; index < jobs.size(); index = nextJob++)
+                for (auto index = nextJob++; index < jobs.size() && !stop; index = nextJob++)
                 {
-                    results[index] = renderFile (*plugin, jobs[index], setup, microsecondsDone);
+                    results[index] = renderFile (*plugin, jobs[index], setup, microsecondsDone, stop);
+                    if (results[index].status == FileResult::Status::interrupted)
+                        break;
                     const std::scoped_lock lock (finishedLock);
                     finished.push_back (index);
+                    done[index] = true;
                 }
                 --threadsRunning;
             });
@@ -64,5 +68,10 @@ std::vector<FileResult> renderBatch (const std::vector<RenderJob>& jobs,
     for (auto& thread : threads)
         thread.join();
     reportFinished();
-    return results;
+
+    std::vector<FileResult> finishedResults;
+    for (size_t index = 0; index < jobs.size(); ++index)
+        if (done[index])
+            finishedResults.push_back (std::move (results[index]));
+    return finishedResults;
 }

@@ -14,7 +14,7 @@ InputAudio::Opened openInput (const juce::File& file)
 } // namespace
 
 FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, const RenderSetup& setup,
-                       std::atomic<juce::int64>& microsecondsDone)
+                       std::atomic<juce::int64>& microsecondsDone, const std::atomic<bool>& stop)
 {
     FileResult result;
     result.job = job;
@@ -27,6 +27,13 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
 
     if (job.problem.isNotEmpty())
         return fail (job.problem);
+    if (job.keepsExistingOutput)
+    {
+        result.status = FileResult::Status::skipped;
+        result.message =
+            "the output " + job.output.getFullPathName() + " exists; give --overwrite to replace it";
+        return result;
+    }
 
     auto [input, error] = openInput (job.input);
     if (input == nullptr)
@@ -54,22 +61,35 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
     if (output == nullptr)
         return fail (outputError);
 
-    LoudnessMeter inputMeter (input->numChannels, input->sampleRate, setup.blockSize);
-    LoudnessMeter outputMeter (input->numChannels, input->sampleRate, setup.blockSize);
+    std::optional<LoudnessMeter> inputMeter, outputMeter;
+    if (setup.measureLoudness)
+    {
+        inputMeter.emplace (input->numChannels, input->sampleRate, setup.blockSize);
+        outputMeter.emplace (input->numChannels, input->sampleRate, setup.blockSize);
+    }
     juce::AudioBuffer<float> block (input->numChannels, setup.blockSize);
     juce::MidiBuffer midi;
 
     while (const auto numFrames = input->read (block, setup.blockSize))
     {
+        // Dropping the output removes its temporary file: an interrupted render leaves nothing behind.
+        if (stop)
+        {
+            result.status = FileResult::Status::interrupted;
+            return result;
+        }
+
         // A view of the frames read: the plug-in is handed exactly the block's length, as a host does.
         // (Resizing the buffer instead would move its channels within its memory.)
         juce::AudioBuffer<float> frames (block.getArrayOfWritePointers(), input->numChannels, numFrames);
-        inputMeter.add (frames, numFrames);
+        if (inputMeter)
+            inputMeter->add (frames, numFrames);
         plugin.processBlock (frames, midi);
 
         if (!output->write (frames, numFrames))
             return fail ("writing " + job.output.getFullPathName() + " failed");
-        outputMeter.add (frames, numFrames);
+        if (outputMeter)
+            outputMeter->add (frames, numFrames);
 
         microsecondsDone += (juce::int64) ((double) numFrames * 1.0e6 / input->sampleRate);
     }
@@ -82,8 +102,11 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
 
     result.framesRendered = input->framesRead;
     result.clippedSamples = output->clippedSamples;
-    result.inputLoudness = inputMeter.result();
-    result.outputLoudness = outputMeter.result();
+    if (inputMeter)
+    {
+        result.inputLoudness = inputMeter->result();
+        result.outputLoudness = outputMeter->result();
+    }
 
     if (input->truncated())
     {

@@ -14,6 +14,7 @@ struct RenderSetup
     OutputFormat format;
     int blockSize = 512;
     bool overwrite = false;
+    bool measureLoudness = true;
 };
 
 struct FileResult
@@ -22,7 +23,9 @@ struct FileResult
     {
         rendered,
         damaged, // rendered what the file holds, which is less than it declares
-        failed
+        skipped, // its output exists and is kept
+        failed,
+        interrupted // stopped part way; nothing was written
     };
 
     RenderJob job;
@@ -39,6 +42,6 @@ struct FileResult
 };
 
 // Renders one file through the instance, which it first puts into the settings from a fresh start.
-// Adds the audio time rendered to microsecondsDone as it goes.
+// Adds the audio time rendered to microsecondsDone as it goes, and stops between blocks once stop is set.
 FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, const RenderSetup& setup,
-                       std::atomic<juce::int64>& microsecondsDone);
+                       std::atomic<juce::int64>& microsecondsDone, const std::atomic<bool>& stop);

@@ -18,6 +18,16 @@ juce::File resolve (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+// "K/N" with 1 <= K <= N.
+std::optional<RenderOptions::Shard> parseShard (const juce::String& text)
+{
+    const auto index = parseInteger (text.upToFirstOccurrenceOf ("/", false, false));
+    const auto count = parseInteger (text.fromFirstOccurrenceOf ("/", false, false));
+    if (!text.containsChar ('/') || !index || !count || *index < 1 || *index > *count)
+        return std::nullopt;
+    return RenderOptions::Shard{*index, *count};
+}
+
 // A factory preset by its name, in any case; a name of the bank is taken before a file of that name.
 const product::FactoryPreset* findFactoryPreset (const juce::String& name)
 {
@@ -126,6 +136,26 @@ const Option optionTable[] = {
      }},
     {nullptr, "--report", "<file.json>", Section::files, "write the settings, loudness and outcome of every file",
      [] (Parsing& p, const juce::String& v) { p.options.report = resolve (v); return juce::String(); }},
+    {nullptr, "--no-loudness", nullptr, Section::files, "leave out measuring loudness and peaks (faster: the sound alone)",
+     [] (Parsing& p, const juce::String&) { p.options.measureLoudness = false; return juce::String(); }},
+    {nullptr, "--shard", "<K/N>", Section::files,
+     "render only the K-th of N parts of the batch (by the inputs' paths\n"
+     "within what was named, the same on every machine), e.g. 2/4",
+     [] (Parsing& p, const juce::String& v)
+     {
+         p.options.shard = parseShard (v);
+         return p.options.shard ? juce::String()
+                                : "--shard must be K/N, whole numbers with 1 <= K <= N (got '" + v + "')";
+     }},
+    {nullptr, "--merge-reports", "<out.json>", Section::other,
+     "combine the --report files of all shards of one batch, given as\n"
+     "the inputs, into one report of the whole batch",
+     [] (Parsing& p, const juce::String& v)
+     {
+         p.options.action = RenderOptions::Action::mergeReports;
+         p.options.mergedReport = resolve (v);
+         return juce::String();
+     }},
 
     {nullptr, "--effect", "<dB>", Section::settings, "Effect",
      [] (Parsing& p, const juce::String& v) { return control (p, "Effect", v); }, true},
@@ -256,6 +286,9 @@ ParsedOptions parseRenderOptions (const juce::StringArray& arguments, const juce
             return {options, {}};
     }
 
+    if (options.action == RenderOptions::Action::mergeReports)
+        return options.inputs.isEmpty() ? fail ("--merge-reports needs the shards' reports after it")
+                                        : ParsedOptions{options, {}};
     if (options.output && options.outputDir)
         return fail ("give either -o or --output-dir, not both");
     if (options.output && (options.inputs.size() > 1 || options.inputs.getFirst().isDirectory()))

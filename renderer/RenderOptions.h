@@ -18,7 +18,15 @@ struct RenderOptions
         showHelp,
         showVersion,
         listTones,
-        listPresets
+        listPresets,
+        mergeReports // the inputs are shard reports; mergedReport receives the whole batch's
+    };
+
+    // The K-th (1-based index) of N parts of a batch, for spreading one batch over machines.
+    struct Shard
+    {
+        int index = 1;
+        int count = 1;
     };
 
     Action action = Action::render;
@@ -31,6 +39,9 @@ struct RenderOptions
     OutputFormat format;
     int jobs = 1;
     int blockSize = 512;
+    bool measureLoudness = true;
+    std::optional<Shard> shard;
+    std::optional<juce::File> mergedReport;
 
     juce::File plugin;
     std::optional<juce::File> preset;                      // a .vstpreset
@@ -46,7 +57,7 @@ struct RenderOptions
 struct ParsedOptions
 {
     std::optional<RenderOptions> options;
-    juce::String error; // one line, set when options is empty
+    juce::String error; // one line, set when options is empty: the command line is wrong (exit status 2)
 };
 
 // Reads the command line; relative paths resolve against the working directory.

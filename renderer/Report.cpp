@@ -10,6 +10,10 @@ const char* statusName (FileResult::Status status)
         return "rendered";
     case FileResult::Status::damaged:
         return "damaged";
+    case FileResult::Status::skipped:
+        return "skipped";
+    case FileResult::Status::interrupted:
+        return "interrupted";
     case FileResult::Status::failed:
         break;
     }
@@ -79,6 +83,30 @@ double speed (const BatchRecord& record)
 }
 } // namespace
 
+juce::var reportSummary (const juce::Array<juce::var>& files, double wallSeconds, bool interrupted)
+{
+    const auto count = [&files] (FileResult::Status status)
+    {
+        return (int) std::count_if (files.begin(), files.end(),
+                                    [status] (const juce::var& file)
+                                    { return file["status"].toString() == statusName (status); });
+    };
+    double audio = 0.0;
+    for (const auto& file : files)
+        audio += (double) file["seconds"];
+
+    auto* summary = new juce::DynamicObject();
+    summary->setProperty ("files", files.size());
+    for (const auto status : {FileResult::Status::rendered, FileResult::Status::damaged,
+                              FileResult::Status::skipped, FileResult::Status::failed})
+        summary->setProperty (statusName (status), count (status));
+    summary->setProperty ("audioSeconds", audio);
+    summary->setProperty ("wallSeconds", wallSeconds);
+    summary->setProperty ("timesRealTime", wallSeconds > 0.0 ? audio / wallSeconds : 0.0);
+    summary->setProperty ("interrupted", interrupted);
+    return summary;
+}
+
 juce::String reportJson (const BatchRecord& record)
 {
     auto* settings = new juce::DynamicObject();
@@ -94,27 +122,30 @@ juce::String reportJson (const BatchRecord& record)
                            record.format.isFloat() ? juce::var ("32f") : juce::var (record.format.bits));
     settings->setProperty ("dither", !record.format.isFloat() && record.format.dither);
     settings->setProperty ("blockSize", record.blockSize);
+    settings->setProperty ("loudness", record.measureLoudness);
     settings->setProperty ("jobs", record.jobs);
 
     juce::Array<juce::var> files;
     for (const auto& file : record.files)
         files.add (fileEntry (file));
 
-    auto* summary = new juce::DynamicObject();
-    summary->setProperty ("files", (int) record.files.size());
-    summary->setProperty ("rendered", count (record, FileResult::Status::rendered));
-    summary->setProperty ("damaged", count (record, FileResult::Status::damaged));
-    summary->setProperty ("failed", count (record, FileResult::Status::failed));
-    summary->setProperty ("audioSeconds", audioSeconds (record));
-    summary->setProperty ("wallSeconds", record.wallSeconds);
-    summary->setProperty ("timesRealTime", speed (record));
+    juce::var shard;
+    if (record.shard)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("index", record.shard->index);
+        object->setProperty ("count", record.shard->count);
+        object->setProperty ("batchFiles", record.batchFiles);
+        shard = object;
+    }
 
     auto* root = new juce::DynamicObject();
     root->setProperty ("renderer", "corvalis-render " + record.rendererVersion);
     root->setProperty ("plugin", path (record.plugin));
     root->setProperty ("settings", settings);
+    root->setProperty ("shard", shard);
     root->setProperty ("files", files);
-    root->setProperty ("summary", summary);
+    root->setProperty ("summary", reportSummary (files, record.wallSeconds, record.interrupted));
     return juce::JSON::toString (juce::var (root));
 }
 
@@ -123,6 +154,9 @@ juce::String summarise (const BatchRecord& record)
     juce::String text = juce::String ((int) record.files.size()) +
                         " files: " + juce::String (count (record, FileResult::Status::rendered)) +
                         " rendered";
+
+    if (const auto skipped = count (record, FileResult::Status::skipped); skipped > 0)
+        text << ", " << skipped << " skipped (their outputs exist)";
 
     for (const auto status : {FileResult::Status::damaged, FileResult::Status::failed})
     {
@@ -143,7 +177,10 @@ juce::String describeResult (const FileResult& result)
 {
     const auto name =
         result.job.input == juce::File() ? juce::String ("demo") : result.job.input.getFileName();
-    return name + " -> " + result.job.output.getFullPathName() + ": " + juce::String (result.seconds(), 1) +
-           " s; input " + result.inputLoudness->describe() + "; output " + result.outputLoudness->describe() +
-           "; " + juce::String (result.clippedSamples) + " samples clipped";
+    auto text = name + " -> " + result.job.output.getFullPathName() + ": " +
+                juce::String (result.seconds(), 1) + " s; ";
+    if (result.inputLoudness && result.outputLoudness)
+        text << "input " << result.inputLoudness->describe() << "; output "
+             << result.outputLoudness->describe() << "; ";
+    return text + juce::String (result.clippedSamples) + " samples clipped";
 }

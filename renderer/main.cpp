@@ -1,8 +1,11 @@
 // corvalis-render: renders audio files through the Corvalis plug-in, loaded as a DAW loads it.
 #include "BatchRenderer.h"
+#include "Interruption.h"
 #include "PluginHost.h"
 #include "Report.h"
+#include "ReportMerge.h"
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -12,10 +15,10 @@ namespace
 // prepares it at its own rate.
 constexpr double probeSampleRate = 48000.0;
 
-int failWith (const juce::String& message)
+int failWith (const juce::String& message, int status = 1)
 {
     std::fprintf (stderr, "corvalis-render: %s\n", message.toRawUTF8());
-    return 1;
+    return status;
 }
 
 // Where the plug-in is looked for without --plugin, in order: the build tree this renderer was built in,
@@ -188,44 +191,70 @@ int listPresets()
     return 0;
 }
 
+bool succeeded (const FileResult& file)
+{
+    return file.status == FileResult::Status::rendered || file.status == FileResult::Status::skipped;
+}
+
 // Renders the batch with one instance per job, printing each file's outcome as it ends, and records it.
+// Returns the exit status: 0 when every file was rendered or kept, 1 when one failed or is damaged, 128
+// plus the signal's number when a signal stopped the batch.
 int renderBatchOf (const RenderOptions& options, const std::vector<RenderJob>& jobs, PreparedPlugin prepared,
                    BatchRecord& record)
 {
-    record.jobs = juce::jmin (options.jobs, (int) jobs.size());
+    record.jobs = juce::jlimit (1, juce::jmax (1, (int) jobs.size()), options.jobs);
     juce::String loadError;
     auto instances = instancesFor (options, std::move (prepared.instance), record.jobs, loadError);
     if (instances.empty())
         return failWith (loadError);
 
     ProgressLine progress ((int) jobs.size());
-    std::printf ("Rendering %d file%s through %s (%s; %s; block %d; %d job%s)\n", (int) jobs.size(),
-                 jobs.size() == 1 ? "" : "s", options.plugin.getFullPathName().toRawUTF8(),
-                 controlsText (record).toRawUTF8(), options.format.describe().toRawUTF8(), options.blockSize,
-                 record.jobs, record.jobs == 1 ? "" : "s");
+    std::printf (
+        "Rendering %d file%s%s through %s (%s; %s; block %d; %d job%s)\n", (int) jobs.size(),
+        jobs.size() == 1 ? "" : "s",
+        record.shard ? (" (shard " + juce::String (record.shard->index) + "/" +
+                        juce::String (record.shard->count) + " of " + juce::String (record.batchFiles) + ")")
+                           .toRawUTF8()
+                     : "",
+        options.plugin.getFullPathName().toRawUTF8(), controlsText (record).toRawUTF8(),
+        options.format.describe().toRawUTF8(), options.blockSize, record.jobs, record.jobs == 1 ? "" : "s");
 
+    interruption::watch();
     const auto started = juce::Time::getMillisecondCounterHiRes();
     record.files = renderBatch (
-        jobs, instances, RenderSetup{prepared.settings, options.format, options.blockSize, options.overwrite},
+        jobs, instances,
+        RenderSetup{prepared.settings, options.format, options.blockSize, options.overwrite,
+                    options.measureLoudness},
+        interruption::requested(),
         [&] (const FileResult& result)
         {
             const auto name =
                 result.job.input == juce::File() ? juce::String ("demo") : result.job.input.getFullPathName();
             if (result.status != FileResult::Status::rendered)
                 progress.print (stderr, "corvalis-render: " + name + ": " + result.message);
-            if (result.status != FileResult::Status::failed)
+            if (result.status == FileResult::Status::rendered || result.status == FileResult::Status::damaged)
                 progress.print (stdout, describeResult (result));
         },
         [&] (const BatchProgress& done) { progress.show (done); });
     record.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) * 1.0e-3;
     progress.clear();
 
-    const auto allRendered =
-        std::all_of (record.files.begin(), record.files.end(),
-                     [] (const auto& file) { return file.status == FileResult::Status::rendered; });
+    if (interruption::requested())
+    {
+        record.interrupted = true;
+        const auto signal = interruption::signalNumber();
+        progress.print (
+            stderr, "corvalis-render: stopped by " + juce::String (signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                        " after " + juce::String ((int) record.files.size()) + " of " +
+                        juce::String ((int) jobs.size()) +
+                        " files; the finished outputs are kept, and the same command renders the rest");
+        return 128 + signal;
+    }
+
+    const auto allSucceeded = std::all_of (record.files.begin(), record.files.end(), succeeded);
     if (jobs.size() > 1)
-        progress.print (allRendered ? stdout : stderr, summarise (record));
-    return allRendered ? 0 : 1;
+        progress.print (allSucceeded ? stdout : stderr, summarise (record));
+    return allSucceeded ? 0 : 1;
 }
 
 int run (const RenderOptions& options)
@@ -239,6 +268,14 @@ int run (const RenderOptions& options)
     }
     if (options.action == RenderOptions::Action::listPresets)
         return listPresets();
+    if (options.action == RenderOptions::Action::mergeReports)
+    {
+        if (const auto problem = mergeReports (options.inputs, *options.mergedReport); problem.isNotEmpty())
+            return failWith (problem);
+        std::printf ("merged %d reports into %s\n", options.inputs.size(),
+                     options.mergedReport->getFullPathName().toRawUTF8());
+        return 0;
+    }
 
     juce::String error;
     auto prepared = preparePlugin (options, error);
@@ -255,6 +292,8 @@ int run (const RenderOptions& options)
     record.controls = describeControls (*prepared->instance);
     record.format = options.format;
     record.blockSize = options.blockSize;
+    record.measureLoudness = options.measureLoudness;
+    record.shard = options.shard;
 
     if (options.savePreset)
     {
@@ -267,13 +306,16 @@ int run (const RenderOptions& options)
             return 0;
     }
 
-    const auto jobs = planBatch (options);
-    if (jobs.empty())
+    const auto batch = planBatch (options);
+    if (batch.empty())
         return failWith ("no WAV, AIFF or FLAC files in " + options.inputs.getFirst().getFullPathName() +
                          (options.recursive ? "" : " (--recursive also looks in its subfolders)"));
+    record.batchFiles = (int) batch.size();
+    // A shard may hold no file at all (more shards than files); its report still says so.
+    const auto jobs = options.shard ? shardOf (batch, *options.shard) : batch;
 
     const auto status = renderBatchOf (options, jobs, std::move (*prepared), record);
-    if (options.report && !record.files.empty())
+    if (options.report && (!record.files.empty() || record.interrupted || jobs.empty()))
     {
         const auto json = reportJson (record);
         if (!writeAtomically (*options.report, json.toRawUTF8(), json.getNumBytesAsUTF8()))
@@ -293,7 +335,7 @@ int main (int argc, char* argv[])
 
     const auto parsed = parseRenderOptions (arguments, defaultPlugin(), juce::SystemStats::getNumCpus());
     if (!parsed.options)
-        return failWith (parsed.error);
+        return failWith (parsed.error, 2);
 
     return run (*parsed.options);
 }

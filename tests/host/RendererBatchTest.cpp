@@ -123,8 +123,9 @@ TEST_F (Renderer, ReplacesAnExistingOutputOnlyWhenAsked)
     writeAudio (input, makeTone (2, 4800, 440.0, -30.0, 48000.0), 48000.0);
     ASSERT_TRUE (output.replaceWithText ("keep me"));
 
+    // Kept, not failed: a batch run again renders only what is missing.
     const auto kept = runRenderer ({input.getFullPathName()});
-    EXPECT_EQ (kept.exitCode, 1);
+    EXPECT_EQ (kept.exitCode, 0);
     ASSERT_EQ (errorLines (kept).size(), 1) << kept.output;
     EXPECT_TRUE (errorLines (kept)[0].contains ("exists; give --overwrite")) << kept.output;
     EXPECT_EQ (output.loadFileAsString(), "keep me");
