@@ -24,10 +24,11 @@ juce::String Loudness::describe() const
 }
 
 LoudnessMeter::LoudnessMeter (int channels, double sampleRate, int maxBlockSize)
-    : state (
-          ebur128_init ((unsigned int) channels, (unsigned long) std::lround (sampleRate),
-                        EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM)),
-      numChannels (channels), interleaved ((size_t) (channels * maxBlockSize))
+    : state (ebur128_init ((unsigned int) channels, (unsigned long) std::lround (sampleRate),
+                           EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK |
+                               EBUR128_MODE_HISTOGRAM)),
+      numChannels (channels), interleaved ((size_t) (channels * maxBlockSize)),
+      truePeakMeter (channels, sampleRate)
 {
 }
 
@@ -50,6 +51,7 @@ void LoudnessMeter::add (const juce::AudioBuffer<float>& block, int numFrames)
     }
 
     ebur128_add_frames_float (state, interleaved.data(), (size_t) numFrames);
+    truePeakMeter.add (block, numFrames);
 }
 
 Loudness LoudnessMeter::result() const
@@ -67,10 +69,12 @@ Loudness LoudnessMeter::result() const
     double truePeak = 0.0, samplePeak = 0.0;
     for (int c = 0; c < numChannels; ++c)
     {
-        if (ebur128_true_peak (state, (unsigned int) c, &value) == EBUR128_SUCCESS)
-            truePeak = std::max (truePeak, value);
+        // As libebur128 gives it: the samples count too.
         if (ebur128_sample_peak (state, (unsigned int) c, &value) == EBUR128_SUCCESS)
+        {
             samplePeak = std::max (samplePeak, value);
+            truePeak = std::max (truePeak, std::max (value, truePeakMeter.peak (c)));
+        }
     }
     loudness.truePeakDbtp = decibels (truePeak);
     loudness.samplePeakDbfs = decibels (samplePeak);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TruePeak.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <ebur128.h>
@@ -19,7 +21,8 @@ struct Loudness
     juce::String describe() const; // "-23.0 LUFS, LRA 4.1 LU, -1.2 dBTP"
 };
 
-// Measures with libebur128, in its histogram mode so that memory stays bounded for long files.
+// Measures with libebur128, in its histogram mode so that memory stays bounded for long files; the true peak
+// with TruePeakMeter, which gives libebur128's values without interpolating what cannot reach the peak.
 class LoudnessMeter
 {
 public:
@@ -36,4 +39,5 @@ private:
     ebur128_state* state = nullptr;
     int numChannels;
     std::vector<float> interleaved;
+    TruePeakMeter truePeakMeter;
 };
