@@ -61,11 +61,13 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
     if (output == nullptr)
         return fail (outputError);
 
-    std::optional<LoudnessMeter> inputMeter, outputMeter;
+    std::optional<MeterFeed> inputMeter, outputMeter;
     if (setup.measureLoudness)
     {
-        inputMeter.emplace (input->numChannels, input->sampleRate, setup.blockSize);
-        outputMeter.emplace (input->numChannels, input->sampleRate, setup.blockSize);
+        inputMeter.emplace (input->numChannels, input->sampleRate, setup.blockSize,
+                            setup.metersOnThreadsOfTheirOwn);
+        outputMeter.emplace (input->numChannels, input->sampleRate, setup.blockSize,
+                             setup.metersOnThreadsOfTheirOwn);
     }
     juce::AudioBuffer<float> block (input->numChannels, setup.blockSize);
     juce::MidiBuffer midi;

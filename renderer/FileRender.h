@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BatchPlan.h"
-#include "Loudness.h"
+#include "MeterThread.h"
 #include "OutputFormat.h"
 #include "PluginSettings.h"
 
@@ -15,6 +15,7 @@ struct RenderSetup
     int blockSize = 512;
     bool overwrite = false;
     bool measureLoudness = true;
+    bool metersOnThreadsOfTheirOwn = false; // when there are more jobs than files, for the spare cores
 };
 
 struct FileResult

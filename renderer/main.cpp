@@ -224,7 +224,7 @@ int renderBatchOf (const RenderOptions& options, const std::vector<RenderJob>& j
     record.files = renderBatch (
         jobs, instances,
         RenderSetup{prepared.settings, options.format, options.blockSize, options.overwrite,
-                    options.measureLoudness},
+                    options.measureLoudness, options.jobs > (int) jobs.size()},
         interruption::requested(),
         [&] (const FileResult& result)
         {

@@ -132,6 +132,24 @@ TEST_F (Renderer, HelpShowsTheRangesAndDefaultsOfThePlugIn)
         << withoutPlugIn.output;
 }
 
+// The manual page documents every option the help lists.
+TEST_F (Renderer, ManualDocumentsEveryOptionOfTheHelp)
+{
+    const auto help = runRenderer ({"--help"});
+    ASSERT_EQ (help.exitCode, 0) << help.output;
+    const auto manual = juce::File (CORVALIS_RENDERER_MANUAL).loadFileAsString();
+    ASSERT_TRUE (manual.isNotEmpty());
+
+    juce::StringArray options;
+    for (const auto& line : juce::StringArray::fromLines (help.output))
+        for (const auto& word : juce::StringArray::fromTokens (line, " ,()", ""))
+            if (word.startsWith ("--") && word.length() > 2)
+                options.addIfNotAlreadyThere (word);
+    EXPECT_GT (options.size(), 20) << help.output;
+    for (const auto& option : options)
+        EXPECT_TRUE (manual.contains (option.replace ("-", "\\-"))) << option;
+}
+
 // Telephone and old-sampler rates, too low for the 6500 Hz split: the file comes out finite, and a quiet
 // 500 Hz tone (band 1) is lowered by Effect -12 and Natural's 1.5 dB as at any other rate.
 TEST_F (Renderer, RendersLowRateFilesWithTheirBands)
