@@ -1,6 +1,7 @@
-// corvalis-render as people batch with it: a 10-minute stereo 48 kHz file and a batch of 50 short files,
-// on one and two jobs, in times real time; and the hosted plug-in alone on the long file, the share of the
-// cost that reading, measuring and writing add to. Run on demand; it asserts nothing.
+// corvalis-render as people batch with it: a 10-minute stereo 48 kHz file (measured, and without
+// measuring) and a batch of 50 short files, on one and two jobs, in times real time; and the hosted
+// plug-in alone on the long file, the share of the cost that reading, measuring and writing add to. Run on
+// demand; it asserts nothing.
 #include "DemoSignal.h"
 #include "PluginHost.h"
 
@@ -51,17 +52,19 @@ Inputs& inputs()
     return made;
 }
 
-void render (benchmark::State& state, const juce::File& input, double audioSeconds)
+void render (benchmark::State& state, const juce::File& input, double audioSeconds,
+             const juce::StringArray& extra = {})
 {
-    const juce::StringArray command{CORVALIS_RENDERER,
-                                    input.getFullPathName(),
-                                    "--output-dir",
-                                    inputs().outputs().getFullPathName(),
-                                    "--overwrite",
-                                    "--effect",
-                                    "6",
-                                    "--jobs",
-                                    juce::String (state.range (0))};
+    juce::StringArray command{CORVALIS_RENDERER,
+                              input.getFullPathName(),
+                              "--output-dir",
+                              inputs().outputs().getFullPathName(),
+                              "--overwrite",
+                              "--effect",
+                              "6",
+                              "--jobs",
+                              juce::String (state.range (0))};
+    command.addArray (extra);
     for (auto _ : state)
     {
         juce::ChildProcess renderer;
@@ -77,6 +80,12 @@ void render (benchmark::State& state, const juce::File& input, double audioSecon
 void longFile (benchmark::State& state)
 {
     render (state, inputs().longFile(), longSeconds);
+}
+
+// Only the sound: no loudness and peaks measured.
+void longFileWithoutLoudness (benchmark::State& state)
+{
+    render (state, inputs().longFile(), longSeconds, {"--no-loudness"});
 }
 
 void batchOfShortFiles (benchmark::State& state)
@@ -114,6 +123,7 @@ void atOneAndTwoJobs (benchmark::internal::Benchmark* registration)
 }
 
 BENCHMARK (longFile)->Apply (atOneAndTwoJobs);
+BENCHMARK (longFileWithoutLoudness)->Apply (atOneAndTwoJobs);
 BENCHMARK (batchOfShortFiles)->Apply (atOneAndTwoJobs);
 BENCHMARK (pluginAlone)->UseRealTime()->Unit (benchmark::kSecond)->Iterations (2);
 
