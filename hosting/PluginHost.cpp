@@ -75,14 +75,19 @@ void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue)
+float normalisedValue (const juce::AudioProcessorParameter& parameter, float plainValue)
 {
     // The plug-in's own text parsing maps the plain value into its range, whatever the format.
-    parameter.setValueNotifyingHost (parameter.getValueForText (juce::String (plainValue)));
+    return parameter.getValueForText (juce::String (plainValue));
 }
 
-juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, const NamedValues& values,
-                                         double sampleRate, int blockSize)
+void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue)
+{
+    parameter.setValueNotifyingHost (normalisedValue (parameter, plainValue));
+}
+
+juce::StringArray prepareWithNormalisedValues (juce::AudioPluginInstance& plugin, const NamedValues& values,
+                                               double sampleRate, int blockSize)
 {
     // JUCE's VST3 host skips a preparation at the settings it already has, which would keep the old state.
     plugin.releaseResources();
@@ -92,11 +97,23 @@ juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, cons
     for (const auto& [name, value] : values)
     {
         if (auto* parameter = findParameter (plugin, name))
-            setPlainValue (*parameter, value);
+            parameter->setValueNotifyingHost (value);
         else
             missing.add (name);
     }
     return missing;
+}
+
+juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, const NamedValues& values,
+                                         double sampleRate, int blockSize)
+{
+    NamedValues normalised;
+    for (const auto& [name, value] : values)
+        if (const auto* parameter = findParameter (plugin, name))
+            normalised.emplace_back (name, normalisedValue (*parameter, value));
+        else
+            normalised.emplace_back (name, 0.0f);
+    return prepareWithNormalisedValues (plugin, normalised, sampleRate, blockSize);
 }
 
 juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,

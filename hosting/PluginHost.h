@@ -38,7 +38,14 @@ using NamedValues = std::vector<std::pair<juce::String, float>>;
 juce::StringArray prepareWithParameters (juce::AudioPluginInstance& plugin, const NamedValues& values,
                                          double sampleRate, int blockSize);
 
-// Sets a hosted parameter to a plain value (dB, index), mapped into its range by the plug-in itself.
+// The same with the values as the host sees them (0 to 1), for a program that prepares many instances:
+// mapping a plain value takes JUCE's VST3 host a trip through the message thread.
+juce::StringArray prepareWithNormalisedValues (juce::AudioPluginInstance& plugin, const NamedValues& values,
+                                               double sampleRate, int blockSize);
+
+// A plain value (dB, index) as the host value of a hosted parameter, mapped into its range by the plug-in
+// itself; setPlainValue sets it.
+float normalisedValue (const juce::AudioProcessorParameter& parameter, float plainValue);
 void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue);
 
 // Runs the input through the plug-in in consecutive blocks and returns the output.

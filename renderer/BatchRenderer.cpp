@@ -7,7 +7,14 @@
 namespace
 {
 constexpr int tickMilliseconds = 50;
-}
+
+// Calls back on the message thread every few milliseconds.
+struct Ticker : juce::Timer
+{
+    std::function<void()> onTick;
+    void timerCallback() override { onTick(); }
+};
+} // namespace
 
 std::vector<FileResult> renderBatch (const std::vector<RenderJob>& jobs,
                                      std::vector<std::unique_ptr<juce::AudioPluginInstance>>& instances,
@@ -38,7 +45,9 @@ std::vector<FileResult> renderBatch (const std::vector<RenderJob>& jobs,
                     finished.push_back (index);
                     done[index] = true;
                 }
-                --threadsRunning;
+                // The last one ends the message loop below.
+                if (--threadsRunning == 0)
+                    juce::MessageManager::getInstance()->stopDispatchLoop();
             });
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -56,14 +65,19 @@ std::vector<FileResult> renderBatch (const std::vector<RenderJob>& jobs,
         progress.filesDone += (int) ready.size();
     };
 
-    while (threadsRunning > 0)
+    // The loop sleeps until a message comes, so that a job's call on the message thread (JUCE's VST3 host
+    // prepares a plug-in there) is answered at once; it ends when the last job does.
+    Ticker ticker;
+    ticker.onTick = [&]
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (tickMilliseconds);
         reportFinished();
         progress.audioSeconds = (double) microsecondsDone.load() * 1.0e-6;
         progress.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) * 1.0e-3;
         onTick (progress);
-    }
+    };
+    ticker.startTimer (tickMilliseconds);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    ticker.stopTimer();
 
     for (auto& thread : threads)
         thread.join();

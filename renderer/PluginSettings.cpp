@@ -163,6 +163,14 @@ ResolvedSettings resolveSettings (juce::AudioPluginInstance& plugin, const Rende
         settings.values.emplace_back (name, (float) *value);
     }
 
+    // Mapped once here for every instance and file.
+    for (auto& [name, value] : settings.values)
+    {
+        const auto* parameter = hosting::findParameter (plugin, name);
+        if (parameter == nullptr)
+            return fail ("the plug-in has no control " + name);
+        value = hosting::normalisedValue (*parameter, value);
+    }
     return {settings, {}};
 }
 
@@ -178,7 +186,8 @@ juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSetti
     if (settings.preset && !hosting::loadVst3Preset (plugin, *settings.preset))
         return "the plug-in did not take the preset";
 
-    const auto missing = hosting::prepareWithParameters (plugin, settings.values, sampleRate, blockSize);
+    const auto missing =
+        hosting::prepareWithNormalisedValues (plugin, settings.values, sampleRate, blockSize);
     return missing.isEmpty() ? juce::String() : "the plug-in has no control " + missing.joinIntoString (", ");
 }
 

@@ -10,7 +10,7 @@
 struct PluginSettings
 {
     std::optional<juce::MemoryBlock> preset; // the contents of a .vstpreset
-    hosting::NamedValues values;             // plain values (dB, indices) by control name
+    hosting::NamedValues values;             // host values (0 to 1) by control name
 };
 
 struct ResolvedSettings

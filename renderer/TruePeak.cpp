@@ -6,9 +6,19 @@ namespace
 {
 constexpr int taps = 49;
 constexpr double almostZero = 0.000001;
-constexpr int framesPerCheck = 16;
+// At least the history any phase reads (24 samples at 2x), so that a stretch and the one before it hold
+// every sample its values read.
+constexpr int framesPerCheck = 32;
 // Above the rounding of the double sums and of their conversion to float, which the bound leaves out.
 constexpr double boundMargin = 1.0 + 1.0e-6;
+
+float largestOf (const float* samples, int count)
+{
+    auto largest = 0.0f;
+    for (int i = 0; i < count; ++i)
+        largest = std::max (largest, std::fabs (samples[i]));
+    return largest;
+}
 } // namespace
 
 TruePeakMeter::TruePeakMeter (int numChannels, double sampleRate)
@@ -44,6 +54,7 @@ TruePeakMeter::TruePeakMeter (int numChannels, double sampleRate)
         for (const auto age : phase.ages)
             historyLength = std::max (historyLength, age);
     }
+    jassert (historyLength <= framesPerCheck);
     for (auto& channel : samples)
         channel.assign ((size_t) historyLength, 0.0f);
 }
@@ -73,13 +84,14 @@ void TruePeakMeter::add (const juce::AudioBuffer<float>& block, int numFrames)
         std::copy_n (block.getReadPointer ((int) channel), numFrames, buffer.begin() + historyLength);
         auto& peak = peaks[channel];
 
+        auto previous = largestOf (buffer.data(), historyLength);
         for (int start = 0; start < numFrames; start += framesPerCheck)
         {
             const auto end = std::min (numFrames, start + framesPerCheck);
-            // The samples these frames' interpolated values read: their own and the history before them.
-            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.data() + start,
-                                                                           end - start + historyLength);
-            const auto largest = std::max (-range.getStart(), range.getEnd());
+            // These frames' values read their own samples and at most a stretch's worth before them.
+            const auto own = largestOf (buffer.data() + historyLength + start, end - start);
+            const auto largest = std::max (own, previous);
+            previous = own;
             if ((double) largest * gainBound < peak)
                 continue;
             for (int frame = start; frame < end; ++frame)

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace
@@ -327,6 +328,12 @@ int run (const RenderOptions& options)
 
 int main (int argc, char* argv[])
 {
+    // Each file's meters take a few megabytes from libebur128, zeroed. By default glibc gives such blocks
+    // back to the kernel when a file ends and faults them in again for the next, and those page faults
+    // serialise parallel jobs; kept in the heap, the memory is reused.
+    mallopt (M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt (M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+
     const juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray arguments;
