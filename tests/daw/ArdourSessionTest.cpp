@@ -292,9 +292,11 @@ TEST_P (ArdourPresets, OffersTheFactoryBankAndLoadsAPresetByItsName)
     const juce::String format = GetParam();
     ASSERT_NO_FATAL_FAILURE (install (format));
     if (format == "VST3")
+    {
         ASSERT_TRUE (juce::File (CORVALIS_FACTORY_PRESETS)
                          .getChildFile ("vst3")
                          .copyDirectoryTo (home.getChildFile (".vst3/presets/Hollowbeam/Corvalis")));
+    }
 
     const auto& preset = product::factoryPresets[2];
     juce::StringArray command{CORVALIS_ARDOUR_LUA, CORVALIS_ARDOUR_PRESETS_SCRIPT, session.getFullPathName(),
