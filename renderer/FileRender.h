@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BatchPlan.h"
-#include "MeterThread.h"
+#include "MeterFeed.h"
 #include "OutputFormat.h"
 #include "PluginSettings.h"
 

@@ -17,7 +17,7 @@ juce::String batchIdentity (const juce::var& report)
 }
 } // namespace
 
-juce::String mergeReports (const juce::Array<juce::File>& shardReports, const juce::File& merged)
+juce::String mergeReports (const juce::Array<juce::File>& shardReports, juce::String& merged)
 {
     std::map<int, std::pair<juce::File, juce::var>> shards; // by index
     int count = 0, batchFiles = 0;
@@ -79,9 +79,6 @@ juce::String mergeReports (const juce::Array<juce::File>& shardReports, const ju
     root->setProperty ("files", files);
     root->setProperty ("summary", reportSummary (files, wallSeconds, false));
 
-    const juce::TemporaryFile temporary (merged);
-    const auto text = juce::JSON::toString (first);
-    if (!temporary.getFile().replaceWithText (text) || !temporary.overwriteTargetFileWithTemporary())
-        return "cannot write " + merged.getFullPathName();
+    merged = juce::JSON::toString (first);
     return {};
 }

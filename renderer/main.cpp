@@ -271,8 +271,11 @@ int run (const RenderOptions& options)
         return listPresets();
     if (options.action == RenderOptions::Action::mergeReports)
     {
-        if (const auto problem = mergeReports (options.inputs, *options.mergedReport); problem.isNotEmpty())
+        juce::String merged;
+        if (const auto problem = mergeReports (options.inputs, merged); problem.isNotEmpty())
             return failWith (problem);
+        if (!writeAtomically (*options.mergedReport, merged.toRawUTF8(), merged.getNumBytesAsUTF8()))
+            return failWith ("cannot write " + options.mergedReport->getFullPathName());
         std::printf ("merged %d reports into %s\n", options.inputs.size(),
                      options.mergedReport->getFullPathName().toRawUTF8());
         return 0;

@@ -1,4 +1,4 @@
-#include "MeterThread.h"
+#include "MeterFeed.h"
 
 MeterFeed::MeterFeed (int numChannels, double sampleRate, int maxBlockSize, bool onThreadOfItsOwn)
     : meter (numChannels, sampleRate, onThreadOfItsOwn ? chunkFrames : maxBlockSize)
