@@ -31,10 +31,12 @@ struct Setting
 struct Contender
 {
     const char* title;
-    const char* package; // empty for the plug-in built here
+    const char* package; // empty for the plug-ins built here
     const char* bundleName;
     const char* uri; // empty for a VST3
     std::vector<Setting> settings;
+
+    bool builtHere() const { return *package == 0; }
 };
 
 std::vector<Contender> contenders()
@@ -42,7 +44,9 @@ std::vector<Contender> contenders()
     const auto splits = [] (size_t index) { return (float) product::splitHz[index]; };
     return {
         // 6 dB toward compression, as in the processBlock benchmark; the other controls at their defaults.
+        // The LV2 is hosted as the peers are, so that the formats can be told apart.
         {"Corvalis (VST3)", "", "", "", {{"Effect", 6.0f}}},
+        {"Corvalis (LV2)", "", "", product::lv2Uri, {{"Effect", 6.0f}}},
         // All four bands compressing (Bypass 1..4 are the ports bypass0..3, on by default), fourth-order
         // Linkwitz-Riley (mode 0), Corvalis's splits.
         {"Calf Multiband Compressor",
@@ -113,6 +117,8 @@ hosting::LoadedPlugin load (const Contender& contender, int blockSize)
 {
     if (juce::String (contender.uri).isEmpty())
         return hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), sampleRate, blockSize);
+    if (contender.builtHere())
+        return hosting::loadLv2 (juce::File (CORVALIS_BUILT_LV2), contender.uri, sampleRate, blockSize);
 
     // Debian installs into a folder LV2 hosts search anyway; found there, it is loaded from there alone
     // (naming the folder again would have lilv warn about every plug-in in it being loaded twice).
@@ -341,24 +347,30 @@ void timeRounds (std::vector<Run>& runs, const juce::AudioBuffer<float>& signal,
         }
 }
 
-void printTable (const std::vector<Row>& rows, const Contender* corvalis)
+// Each peer's time as a multiple of each Corvalis format's at the same block size.
+void printTable (const std::vector<Row>& rows)
 {
-    std::printf ("\n%-32s %6s %10s %18s %14s\n", "plug-in", "block", "ns/frame", "(fastest..slowest)",
-                 "peer/Corvalis");
+    std::printf ("\n%-32s %6s %10s %18s %12s %12s\n", "plug-in", "block", "ns/frame", "(fastest..slowest)",
+                 "peer/VST3", "peer/LV2");
 
-    for (const auto& row : rows)
+    const auto ratioTo = [&] (const Row& row, const char* corvalisTitle)
     {
+        if (row.contender->builtHere())
+            return juce::String ("-");
         const auto reference =
             std::find_if (rows.begin(), rows.end(),
                           [&] (const Row& other)
-                          { return other.blockSize == row.blockSize && other.contender == corvalis; });
-        const auto ratio = row.contender == corvalis ? juce::String ("-")
-                           : reference == rows.end() ? juce::String ("n/a")
-                                                     : juce::String (row.median / reference->median, 2);
+                          {
+                              return other.blockSize == row.blockSize &&
+                                     juce::String (other.contender->title) == corvalisTitle;
+                          });
+        return reference == rows.end() ? juce::String ("n/a") : juce::String (row.median / reference->median, 2);
+    };
 
-        std::printf ("%-32s %6d %10.1f %8.1f..%-8.1f %14s\n", row.contender->title, row.blockSize, row.median,
-                     row.fastest, row.slowest, ratio.toRawUTF8());
-    }
+    for (const auto& row : rows)
+        std::printf ("%-32s %6d %10.1f %8.1f..%-8.1f %12s %12s\n", row.contender->title, row.blockSize,
+                     row.median, row.fastest, row.slowest, ratioTo (row, "Corvalis (VST3)").toRawUTF8(),
+                     ratioTo (row, "Corvalis (LV2)").toRawUTF8());
 }
 
 int benchmark (int rounds, double seconds)
@@ -388,14 +400,14 @@ int benchmark (int rounds, double seconds)
         }
     }
 
-    printTable (rows, &all.front());
+    printTable (rows);
     return 0;
 }
 
 void printUsage()
 {
     std::printf ("corvalis_peer_benchmark [--rounds N] [--seconds S] [--list]\n"
-                 "  Renders the same stereo 48 kHz demo signal through the built Corvalis VST3 and the\n"
+                 "  Renders the same stereo 48 kHz demo signal through the built Corvalis VST3 and LV2 and the\n"
                  "  Debian multiband compressors (Calf, LSP, ZaMultiCompX2) at blocks 32 and 512 and\n"
                  "  prints the processing thread's CPU time per stereo frame.\n"
                  "  --rounds N    alternating rounds per block size, median taken (default 5)\n"

@@ -1,5 +1,5 @@
 // corvalis-render as people batch with it: a 10-minute stereo 48 kHz file (measured, and without
-// measuring) and a batch of 50 short files, on one and two jobs, in times real time; and the hosted
+// measuring) and a batch of 50 short files, on one and two jobs, into a new folder, in times real time; and the hosted
 // plug-in alone on the long file, the share of the cost that reading, measuring and writing add to. Run on
 // demand; it asserts nothing.
 #include "DemoSignal.h"
@@ -59,7 +59,6 @@ void render (benchmark::State& state, const juce::File& input, double audioSecon
                               input.getFullPathName(),
                               "--output-dir",
                               inputs().outputs().getFullPathName(),
-                              "--overwrite",
                               "--effect",
                               "6",
                               "--jobs",
@@ -67,6 +66,13 @@ void render (benchmark::State& state, const juce::File& input, double audioSecon
     command.addArray (extra);
     for (auto _ : state)
     {
+        // Every round renders into an empty folder, as a batch's first render does: replacing the last
+        // round's files would have the file system write each one out first, at a cost that depends on the
+        // disk and on what earlier rounds left behind.
+        state.PauseTiming();
+        inputs().outputs().deleteRecursively();
+        state.ResumeTiming();
+
         juce::ChildProcess renderer;
         const auto started = renderer.start (command);
         renderer.readAllProcessOutput(); // to its end

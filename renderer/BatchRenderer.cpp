@@ -1,6 +1,8 @@
 #include "BatchRenderer.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +15,63 @@ struct Ticker : juce::Timer
 {
     std::function<void()> onTick;
     void timerCallback() override { onTick(); }
+};
+
+// Puts the jobs' finished outputs in place one after the other on a thread of its own, so that a job goes
+// on with its next file while the file system takes its time over the last one.
+class OutputPlacer
+{
+public:
+    // Called with each file's final result.
+    OutputPlacer (bool replaceExisting, std::function<void (size_t, FileResult)> whenPlaced)
+        : overwrite (replaceExisting), onPlaced (std::move (whenPlaced)), worker ([this] { run(); })
+    {
+    }
+
+    ~OutputPlacer() { finish(); }
+
+    void add (size_t index, RenderedFile file)
+    {
+        const std::scoped_lock hold (lock);
+        queued.emplace_back (index, std::move (file));
+        changed.notify_one();
+    }
+
+    // Returns once everything added is in place.
+    void finish()
+    {
+        {
+            const std::scoped_lock hold (lock);
+            finished = true;
+            changed.notify_one();
+        }
+        if (worker.joinable())
+            worker.join();
+    }
+
+private:
+    void run()
+    {
+        for (;;)
+        {
+            std::unique_lock hold (lock);
+            changed.wait (hold, [this] { return finished || !queued.empty(); });
+            if (queued.empty())
+                return;
+            auto [index, file] = std::move (queued.front());
+            queued.pop_front();
+            hold.unlock();
+            onPlaced (index, putInPlace (std::move (file), overwrite));
+        }
+    }
+
+    const bool overwrite;
+    const std::function<void (size_t, FileResult)> onPlaced;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::pair<size_t, RenderedFile>> queued; // under lock
+    bool finished = false;                              // under lock
+    std::thread worker;
 };
 } // namespace
 
@@ -31,6 +90,15 @@ std::vector<FileResult> renderBatch (const std::vector<RenderJob>& jobs,
     std::vector<size_t> finished;         // indices of results not yet reported
     std::vector<bool> done (jobs.size()); // finished, under finishedLock
 
+    OutputPlacer placer (setup.overwrite,
+                         [&] (size_t index, FileResult result)
+                         {
+                             results[index] = std::move (result);
+                             const std::scoped_lock lock (finishedLock);
+                             finished.push_back (index);
+                             done[index] = true;
+                         });
+
     std::vector<std::thread> threads;
     for (auto& instance : instances)
         threads.emplace_back (
@@ -38,16 +106,17 @@ std::vector<FileResult> renderBatch (const std::vector<RenderJob>& jobs,
             {
                 for (auto index = nextJob++; index < jobs.size() && !stop; index = nextJob++)
                 {
-                    results[index] = renderFile (*plugin, jobs[index], setup, microsecondsDone, stop);
-                    if (results[index].status == FileResult::Status::interrupted)
+                    auto rendered = renderFile (*plugin, jobs[index], setup, microsecondsDone, stop);
+                    if (rendered.result.status == FileResult::Status::interrupted)
                         break;
-                    const std::scoped_lock lock (finishedLock);
-                    finished.push_back (index);
-                    done[index] = true;
+                    placer.add (index, std::move (rendered));
                 }
-                // The last one ends the message loop below.
+                // The last one ends the message loop below, once the outputs are in place.
                 if (--threadsRunning == 0)
+                {
+                    placer.finish();
                     juce::MessageManager::getInstance()->stopDispatchLoop();
+                }
             });
 
     const auto started = juce::Time::getMillisecondCounterHiRes();

@@ -1,7 +1,6 @@
 #include "FileRender.h"
 
 #include "InputAudio.h"
-#include "OutputAudio.h"
 
 namespace
 {
@@ -13,8 +12,8 @@ InputAudio::Opened openInput (const juce::File& file)
 }
 } // namespace
 
-FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, const RenderSetup& setup,
-                       std::atomic<juce::int64>& microsecondsDone, const std::atomic<bool>& stop)
+RenderedFile renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, const RenderSetup& setup,
+                         std::atomic<juce::int64>& microsecondsDone, const std::atomic<bool>& stop)
 {
     FileResult result;
     result.job = job;
@@ -22,7 +21,7 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
     {
         result.status = FileResult::Status::failed;
         result.message = message;
-        return result;
+        return RenderedFile{result, nullptr};
     };
 
     if (job.problem.isNotEmpty())
@@ -32,7 +31,7 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
         result.status = FileResult::Status::skipped;
         result.message =
             "the output " + job.output.getFullPathName() + " exists; give --overwrite to replace it";
-        return result;
+        return {result, nullptr};
     }
 
     auto [input, error] = openInput (job.input);
@@ -78,7 +77,7 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
         if (stop)
         {
             result.status = FileResult::Status::interrupted;
-            return result;
+            return {result, nullptr};
         }
 
         // A view of the frames read: the plug-in is handed exactly the block's length, as a host does.
@@ -96,11 +95,7 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
         microsecondsDone += (juce::int64) ((double) numFrames * 1.0e6 / input->sampleRate);
     }
 
-    if (job.output.exists() && !setup.overwrite)
-        return fail ("the output " + job.output.getFullPathName() +
-                     " appeared while rendering; not replaced");
-    if (!output->commit())
-        return fail ("cannot write " + job.output.getFullPathName());
+    output->close();
 
     result.framesRendered = input->framesRead;
     result.clippedSamples = output->clippedSamples;
@@ -119,5 +114,24 @@ FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, 
     else
         result.status = FileResult::Status::rendered;
 
+    return {result, std::move (output)};
+}
+
+FileResult putInPlace (RenderedFile rendered, bool overwrite)
+{
+    auto& result = rendered.result;
+    if (rendered.output == nullptr)
+        return result;
+
+    const auto target = result.job.output.getFullPathName();
+    const auto problem = result.job.output.exists() && !overwrite
+                             ? "the output " + target + " appeared while rendering; not replaced"
+                         : !rendered.output->putInPlace() ? "cannot write " + target
+                                                          : juce::String();
+    if (problem.isNotEmpty())
+    {
+        result.status = FileResult::Status::failed;
+        result.message = problem;
+    }
     return result;
 }

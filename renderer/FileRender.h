@@ -2,6 +2,7 @@
 
 #include "BatchPlan.h"
 #include "MeterFeed.h"
+#include "OutputAudio.h"
 #include "OutputFormat.h"
 #include "PluginSettings.h"
 
@@ -42,7 +43,19 @@ struct FileResult
     double seconds() const { return sampleRate > 0.0 ? (double) framesRendered / sampleRate : 0.0; }
 };
 
+// A file rendered to the end. Its output, when there is one, is complete but not yet in place: putting it
+// there can wait on the file system (ext4 writes a file out before it replaces another), so the batch does
+// that beside the rendering of the next file.
+struct RenderedFile
+{
+    FileResult result;
+    std::unique_ptr<OutputAudio> output;
+};
+
 // Renders one file through the instance, which it first puts into the settings from a fresh start.
 // Adds the audio time rendered to microsecondsDone as it goes, and stops between blocks once stop is set.
-FileResult renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, const RenderSetup& setup,
-                       std::atomic<juce::int64>& microsecondsDone, const std::atomic<bool>& stop);
+RenderedFile renderFile (juce::AudioPluginInstance& plugin, const RenderJob& job, const RenderSetup& setup,
+                         std::atomic<juce::int64>& microsecondsDone, const std::atomic<bool>& stop);
+
+// Moves the output into place; the file's result, failed when that cannot be done.
+FileResult putInPlace (RenderedFile rendered, bool overwrite);

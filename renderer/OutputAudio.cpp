@@ -102,8 +102,12 @@ bool OutputAudio::write (juce::AudioBuffer<float>& block, int numFrames)
     return writer->write (const_cast<const int**> (integerChannels.data()), numFrames);
 }
 
-bool OutputAudio::commit()
+void OutputAudio::close()
 {
     writer.reset(); // writes the final header and closes the file
+}
+
+bool OutputAudio::putInPlace()
+{
     return temporary.overwriteTargetFileWithTemporary();
 }

@@ -48,8 +48,11 @@ public:
     // holding exactly the values written, so what is measured afterwards is what the file holds.
     bool write (juce::AudioBuffer<float>& block, int numFrames);
 
-    // Finishes the file and moves it to the target; false if that failed (the temporary file is removed).
-    bool commit();
+    // Writes the file's final header and closes it.
+    void close();
+
+    // Moves the closed file to the target; false if that failed (the temporary file is removed).
+    bool putInPlace();
 
     // Samples at or past full scale, before any conversion: Effect +20 can lift material into clipping.
     juce::int64 clippedSamples = 0;

@@ -1,13 +1,16 @@
 // The straightforward band split against the framework's own filters, and the vectorised kernels against
 // the straightforward ones: the band split bit for bit, the whole processor within 1e-5 (-100 dBFS),
 // across settings, rates, block sizes and signals that reach every region of the gain curve, silence and
-// the floor.
+// the floor. On AVX2 the whole processor also plays exactly what its first vectorised version played, so
+// that faster kernels cannot change a user's render by a bit.
 #include "EngineTestSupport.h"
 
 #include "processor/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <optional>
 
 namespace corvalis::test
@@ -80,6 +83,19 @@ std::ostream& operator<< (std::ostream& stream, const Case& c)
                   << c.attack << ", release " << c.release << ", tone " << c.tone << (c.mono ? ", mono" : "");
 }
 
+EngineSettings engineSettings (const Case& c)
+{
+    EngineSettings settings;
+    settings.sampleRate = c.sampleRate;
+    settings.blockSize = c.blockSize;
+    settings.effect = c.effect;
+    settings.attack = c.attack;
+    settings.release = c.release;
+    settings.tone = c.tone;
+    settings.mono = c.mono;
+    return settings;
+}
+
 class VectorKernels : public ::testing::TestWithParam<Case>
 {
 protected:
@@ -94,14 +110,7 @@ protected:
 TEST_P (VectorKernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithmetic)
 {
     const auto& c = GetParam();
-    EngineSettings settings;
-    settings.sampleRate = c.sampleRate;
-    settings.blockSize = c.blockSize;
-    settings.effect = c.effect;
-    settings.attack = c.attack;
-    settings.release = c.release;
-    settings.tone = c.tone;
-    settings.mono = c.mono;
+    const auto settings = engineSettings (c);
 
     auto reference = makePreparedProcessor (settings);
     auto fast = makePreparedProcessor (settings);
@@ -126,15 +135,55 @@ TEST_P (VectorKernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithme
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P (Settings, VectorKernels, ::testing::Values (
-    Case { 44100.0, 512, 0.0f, 5, 5, 3, false },
-    Case { 48000.0, 1, 20.0f, 1, 9, 0, false },
-    Case { 48000.0, 37, -20.0f, 9, 1, 6, false },
-    Case { 48000.0, 4096, 12.5f, 3, 7, 4, false },
-    Case { 96000.0, 256, -7.3f, 2, 8, 1, false },
-    Case { 96000.0, 64, 20.0f, 5, 3, 5, true },
-    Case { 44100.0, 1000, -20.0f, 1, 1, 2, true }));
+const Case kernelCases[] = {
+    { 44100.0, 512, 0.0f, 5, 5, 3, false },
+    { 48000.0, 1, 20.0f, 1, 9, 0, false },
+    { 48000.0, 37, -20.0f, 9, 1, 6, false },
+    { 48000.0, 4096, 12.5f, 3, 7, 4, false },
+    { 96000.0, 256, -7.3f, 2, 8, 1, false },
+    { 96000.0, 64, 20.0f, 5, 3, 5, true },
+    { 44100.0, 1000, -20.0f, 1, 1, 2, true },
+    { 48000.0, 32, 6.0f, 5, 5, 3, false },
+};
 // clang-format on
+
+INSTANTIATE_TEST_SUITE_P (Settings, VectorKernels, ::testing::ValuesIn (kernelCases));
+
+// FNV-1a over the output's bytes, channel after channel.
+std::uint64_t fingerprint (const juce::AudioBuffer<float>& audio)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (audio.getReadPointer (channel));
+        for (size_t i = 0; i < sizeof (float) * (size_t) audio.getNumSamples(); ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// The coverage signal's output for each of kernelCases, as the first AVX2 kernels (split, then dynamics,
+// then the sum of the bands) played it.
+constexpr std::uint64_t recordedAvx2Output[std::size (kernelCases)]{
+    17584051615808964130ull, 5005492958352631527ull,  16364718384209064042ull, 10683250918153537844ull,
+    14212872482331392931ull, 16293701332334989664ull, 13974364715871651613ull, 11740464222680300513ull,
+};
+
+TEST (FastEngine, PlaysExactlyWhatItsFirstAvx2VersionPlayed)
+{
+    const auto vector = fastKernels();
+    if (!vector || juce::String (vector->name) != "AVX2")
+        GTEST_SKIP() << "the recorded output is that of the AVX2 kernels";
+
+    for (size_t index = 0; index < std::size (kernelCases); ++index)
+    {
+        const auto& c = kernelCases[index];
+        auto processor = makePreparedProcessor (engineSettings (c));
+        auto audio = coverage (c.mono ? 1 : 2, c.sampleRate);
+        processInBlocks (*processor, audio, c.blockSize);
+        EXPECT_EQ (fingerprint (audio), recordedAvx2Output[index]) << c;
+    }
+}
 
 TEST (VectorSplit, GivesTheStraightforwardBandsBitForBit)
 {
