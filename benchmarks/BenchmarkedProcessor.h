@@ -15,12 +15,15 @@ constexpr double sampleRate = 48000.0;
 enum class Kernels
 {
     fastest,
+    fastestOneAfterAnother, // the split, dynamics and band sum in passes of their own
     straightforward
 };
 
 inline std::unique_ptr<PluginProcessor> preparedProcessor (Kernels choice, int blockSize)
 {
     auto processor = std::make_unique<PluginProcessor>();
+    if (choice != Kernels::fastest)
+        processor->engineKernel = nullptr;
     if (choice == Kernels::straightforward)
     {
         processor->crossover.kernel = &kernels::splitStraightforward;

@@ -359,12 +359,12 @@ void printTable (const std::vector<Row>& rows)
             return juce::String ("-");
         const auto reference =
             std::find_if (rows.begin(), rows.end(),
-                          [&] (const Row& other)
-                          {
+                          [&] (const Row& other) {
                               return other.blockSize == row.blockSize &&
                                      juce::String (other.contender->title) == corvalisTitle;
                           });
-        return reference == rows.end() ? juce::String ("n/a") : juce::String (row.median / reference->median, 2);
+        return reference == rows.end() ? juce::String ("n/a")
+                                       : juce::String (row.median / reference->median, 2);
     };
 
     for (const auto& row : rows)
@@ -406,13 +406,14 @@ int benchmark (int rounds, double seconds)
 
 void printUsage()
 {
-    std::printf ("corvalis_peer_benchmark [--rounds N] [--seconds S] [--list]\n"
-                 "  Renders the same stereo 48 kHz demo signal through the built Corvalis VST3 and LV2 and the\n"
-                 "  Debian multiband compressors (Calf, LSP, ZaMultiCompX2) at blocks 32 and 512 and\n"
-                 "  prints the processing thread's CPU time per stereo frame.\n"
-                 "  --rounds N    alternating rounds per block size, median taken (default 5)\n"
-                 "  --seconds S   length of the signal (default 60)\n"
-                 "  --list        print every plug-in's hosted parameters and exit\n");
+    std::printf (
+        "corvalis_peer_benchmark [--rounds N] [--seconds S] [--list]\n"
+        "  Renders the same stereo 48 kHz demo signal through the built Corvalis VST3 and LV2 and the\n"
+        "  Debian multiband compressors (Calf, LSP, ZaMultiCompX2) at blocks 32 and 512 and\n"
+        "  prints the processing thread's CPU time per stereo frame.\n"
+        "  --rounds N    alternating rounds per block size, median taken (default 5)\n"
+        "  --seconds S   length of the signal (default 60)\n"
+        "  --list        print every plug-in's hosted parameters and exit\n");
 }
 } // namespace
 

@@ -48,8 +48,13 @@ void processBlock (benchmark::State& state, Kernels choice)
         (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The kernel this CPU runs, and the straightforward arithmetic for comparison.
+// The kernel this CPU runs, its split and dynamics kernels in passes of their own, and the
+// straightforward arithmetic for comparison.
 BENCHMARK_CAPTURE (processBlock, fastest, Kernels::fastest)
+    ->Arg (32)
+    ->Arg (512)
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processBlock, fastestOneAfterAnother, Kernels::fastestOneAfterAnother)
     ->Arg (32)
     ->Arg (512)
     ->Unit (benchmark::kMicrosecond);

@@ -1,13 +1,15 @@
 // corvalis-render as people batch with it: a 10-minute stereo 48 kHz file (measured, and without
-// measuring) and a batch of 50 short files, on one and two jobs, into a new folder, in times real time; and the hosted
-// plug-in alone on the long file, the share of the cost that reading, measuring and writing add to. Run on
-// demand; it asserts nothing.
+// measuring) and a batch of 50 short files, on one and two jobs, into a new folder, in times real time; and
+// the hosted plug-in alone on the long file, the share of the cost that reading, measuring and writing add
+// to. Run on demand; it asserts nothing.
 #include "DemoSignal.h"
 #include "PluginHost.h"
 
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -55,22 +57,20 @@ Inputs& inputs()
 void render (benchmark::State& state, const juce::File& input, double audioSeconds,
              const juce::StringArray& extra = {})
 {
-    juce::StringArray command{CORVALIS_RENDERER,
-                              input.getFullPathName(),
-                              "--output-dir",
-                              inputs().outputs().getFullPathName(),
-                              "--effect",
-                              "6",
-                              "--jobs",
-                              juce::String (state.range (0))};
+    juce::StringArray command{CORVALIS_RENDERER, input.getFullPathName(),
+                              "--output-dir",    inputs().outputs().getFullPathName(),
+                              "--effect",        "6",
+                              "--jobs",          juce::String (state.range (0))};
     command.addArray (extra);
     for (auto _ : state)
     {
         // Every round renders into an empty folder, as a batch's first render does: replacing the last
         // round's files would have the file system write each one out first, at a cost that depends on the
-        // disk and on what earlier rounds left behind.
+        // disk and on what earlier rounds left behind. Files written before (the inputs) are written out
+        // now, so that the kernel does not do it on the cores the round is timed on.
         state.PauseTiming();
         inputs().outputs().deleteRecursively();
+        sync();
         state.ResumeTiming();
 
         juce::ChildProcess renderer;

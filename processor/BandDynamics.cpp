@@ -55,6 +55,12 @@ void BandDynamics::setBandGains (float effectDb, int voicing)
     bandGainDb = {effect + 3.0 * tilt, (effect - 1.5) + tilt, effect - tilt, effect - 3.0 * tilt};
 }
 
+kernels::GainCurve BandDynamics::gainCurve() const
+{
+    return {upperThresholdDb.data(), lowerThresholdDb.data(), floorThresholdDb.data(), floorRatio.data(),
+            bandGainDb.data()};
+}
+
 void BandDynamics::processBands (std::array<juce::AudioBuffer<float>, maxChannels>& bandBuffers,
                                  int numChannels)
 {
@@ -65,9 +71,7 @@ void BandDynamics::processBands (std::array<juce::AudioBuffer<float>, maxChannel
         for (int band = 0; band < numBands; ++band)
             bands[channel * numBands + band] = bandBuffers[(size_t) channel].getWritePointer (band);
 
-    const kernels::GainCurve curve{upperThresholdDb.data(), lowerThresholdDb.data(), floorThresholdDb.data(),
-                                   floorRatio.data(), bandGainDb.data()};
-    kernel (curve, envelopes[0].data(), bands, channels, bandBuffers[0].getNumSamples());
+    kernel (gainCurve(), envelopes[0].data(), bands, channels, bandBuffers[0].getNumSamples());
 }
 
 bool BandDynamics::clearNonFiniteLevels (int channel)

@@ -19,6 +19,9 @@ public:
     void setRelease (int index, double sampleRate);
     void setBandGains (float effectDb, int voicing);
 
+    // The gain curve's constants as the kernels take them.
+    kernels::GainCurve gainCurve() const;
+
     // Applies the band gains in place to the first numChannels band buffers (channel = band).
     void processBands (std::array<juce::AudioBuffer<float>, maxChannels>& bandBuffers, int numChannels);
 

@@ -31,6 +31,10 @@ public:
     // Which kernel runs the filters; tests compare them.
     kernels::SplitKernel kernel = kernels::fastestSplit();
 
+    // The filters themselves, for a kernel that runs the whole engine in one pass.
+    kernels::BranchStage& branchStage() { return branches; }
+    kernels::BandStage& bandStage() { return bandFilters; }
+
 private:
     // Splits are designed only below this fraction of the sample rate: nearer the Nyquist frequency the
     // sections' poles crowd towards -1 and single-precision filters can turn unstable. With the splits at

@@ -25,4 +25,13 @@ DynamicsKernel fastestDynamics()
 #endif
     return &dynamicsStraightforward;
 }
+
+EngineKernel fastestEngine()
+{
+#if defined(__x86_64__)
+    if (cpuHasAvx2AndFma())
+        return &engineAvx2;
+#endif
+    return nullptr;
+}
 } // namespace kernels

@@ -100,8 +100,17 @@ inline constexpr float exp2Terms[8]{1.0f,
 void dynamicsAvx2 (const GainCurve&, BandEnvelope*, float* const*, int, int);
 void dynamicsNeon (const GainCurve&, BandEnvelope*, float* const*, int, int);
 
+// The whole engine on a block in place, in one pass: the split, the dynamics and each channel's bands
+// summed in order into it, bit for bit as the split and dynamics kernels of the same CPU followed by
+// that sum.
+using EngineKernel = void (*) (BranchStage&, BandStage&, const GainCurve&, BandEnvelope* envelopes,
+                               float* const* channels, int numChannels, int numSamples);
+void engineAvx2 (BranchStage&, BandStage&, const GainCurve&, BandEnvelope*, float* const*, int, int);
+
 // Run-time choice: AVX2 where an x86-64 CPU has AVX2 and FMA, NEON on aarch64, else the straightforward
-// kernels.
+// kernels. The one-pass engine exists for AVX2 alone; elsewhere fastestEngine() is null and the kernels
+// run one after the other.
 SplitKernel fastestSplit();
 DynamicsKernel fastestDynamics();
+EngineKernel fastestEngine();
 } // namespace kernels

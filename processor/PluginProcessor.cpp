@@ -106,13 +106,30 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), Crossover::maxChannels);
 
-    crossover.splitBands (buffer);
-    bandDynamics.processBands (crossover.bandBuffers, numChannels);
-    sumBandsInto (buffer, numChannels);
+    processChannels (buffer, numChannels);
 
     for (int channel = 0; channel < numChannels; ++channel)
         if (bandDynamics.clearNonFiniteLevels (channel))
             crossover.resetFilters (channel);
+}
+
+void PluginProcessor::processChannels (juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    if (engineKernel == nullptr)
+    {
+        crossover.splitBands (buffer);
+        bandDynamics.processBands (crossover.bandBuffers, numChannels);
+        sumBandsInto (buffer, numChannels);
+        return;
+    }
+
+    const auto numSamples = buffer.getNumSamples();
+    engineKernel (crossover.branchStage(), crossover.bandStage(), bandDynamics.gainCurve(),
+                  bandDynamics.envelopes[0].data(), buffer.getArrayOfWritePointers(), numChannels,
+                  numSamples);
+    // Channels past the engine's come out silent, as from the band sum.
+    for (auto channel = numChannels; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
 }
 
 void PluginProcessor::sumBandsInto (juce::AudioBuffer<float>& buffer, int numChannels)

@@ -57,6 +57,9 @@ public:
     std::atomic<bool> bypassed{false};
     Crossover crossover;
     BandDynamics bandDynamics;
+    // Runs the whole engine in one pass where the CPU has such a kernel; without one (or set to null by
+    // tests) the crossover's and the dynamics' kernels run one after the other.
+    kernels::EngineKernel engineKernel = kernels::fastestEngine();
     int currentMemorySlot = 0;
     MemorySlots memorySlots{};
     bool isPrepared = false;
@@ -71,6 +74,7 @@ private:
     };
 
     ParameterValues readParameterValues() const;
+    void processChannels (juce::AudioBuffer<float>& buffer, int numChannels);
     void sumBandsInto (juce::AudioBuffer<float>& buffer, int numChannels);
 
     // Hosts deliver automation with the block (VST3 process data, LV2 run messages) and the parameter

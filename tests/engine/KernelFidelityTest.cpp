@@ -19,6 +19,7 @@ namespace
 {
 void useStraightforwardKernels (PluginProcessor& processor)
 {
+    processor.engineKernel = nullptr;
     processor.crossover.kernel = &kernels::splitStraightforward;
     processor.bandDynamics.kernel = &kernels::dynamicsStraightforward;
 }
