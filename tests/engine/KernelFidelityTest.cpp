@@ -114,24 +114,35 @@ TEST_P (VectorKernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithme
     const auto settings = engineSettings (c);
 
     auto reference = makePreparedProcessor (settings);
-    auto fast = makePreparedProcessor (settings);
     useStraightforwardKernels (*reference);
-    fast->crossover.kernel = fastKernels()->split;
-    fast->bandDynamics.kernel = fastKernels()->dynamics;
-
     const auto input = coverage (c.mono ? 1 : 2, c.sampleRate);
-    auto expected = input, actual = input;
+    auto expected = input;
     processInBlocks (*reference, expected, c.blockSize);
-    processInBlocks (*fast, actual, c.blockSize);
 
-    auto largest = 0.0f;
-    for (int channel = 0; channel < input.getNumChannels(); ++channel)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            largest = juce::jmax (largest,
-                                  std::abs (actual.getSample (channel, i) - expected.getSample (channel, i)));
+    // The CPU's kernels one after the other, and its one-pass engine where it has one.
+    for (const auto onePass : {false, true})
+    {
+        auto fast = makePreparedProcessor (settings);
+        fast->crossover.kernel = fastKernels()->split;
+        fast->bandDynamics.kernel = fastKernels()->dynamics;
+        if (!onePass)
+            fast->engineKernel = nullptr;
+        else if (fast->engineKernel == nullptr)
+            continue;
 
-    EXPECT_LE (largest, 1.0e-5f);
-    RecordProperty ("largest_deviation", juce::String (largest, 9).toStdString());
+        auto actual = input;
+        processInBlocks (*fast, actual, c.blockSize);
+
+        auto largest = 0.0f;
+        for (int channel = 0; channel < input.getNumChannels(); ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                largest = juce::jmax (
+                    largest, std::abs (actual.getSample (channel, i) - expected.getSample (channel, i)));
+
+        EXPECT_LE (largest, 1.0e-5f) << (onePass ? "in one pass" : "one after the other");
+        RecordProperty (onePass ? "largest_deviation_in_one_pass" : "largest_deviation",
+                        juce::String (largest, 9).toStdString());
+    }
     RecordProperty ("kernels", fastKernels()->name);
 }
 
