@@ -373,10 +373,14 @@ void printTable (const std::vector<Row>& rows)
                      ratioTo (row, "Corvalis (LV2)").toRawUTF8());
 }
 
-int benchmark (int rounds, double seconds)
+int benchmark (int rounds, double seconds, const juce::String& only)
 {
     const auto signal = makeDemoSignal (sampleRate, seconds);
-    const auto all = contenders();
+    auto all = contenders();
+    all.erase (std::remove_if (all.begin(), all.end(),
+                               [&] (const Contender& contender)
+                               { return !juce::String (contender.title).containsIgnoreCase (only); }),
+               all.end());
 
     std::printf ("%d rounds of %g s of stereo %.0f kHz demo signal per plug-in and block size; processing "
                  "thread CPU time, median of the rounds.\n\n",
@@ -407,12 +411,13 @@ int benchmark (int rounds, double seconds)
 void printUsage()
 {
     std::printf (
-        "corvalis_peer_benchmark [--rounds N] [--seconds S] [--list]\n"
+        "corvalis_peer_benchmark [--rounds N] [--seconds S] [--only NAME] [--list]\n"
         "  Renders the same stereo 48 kHz demo signal through the built Corvalis VST3 and LV2 and the\n"
         "  Debian multiband compressors (Calf, LSP, ZaMultiCompX2) at blocks 32 and 512 and\n"
         "  prints the processing thread's CPU time per stereo frame.\n"
         "  --rounds N    alternating rounds per block size, median taken (default 5)\n"
         "  --seconds S   length of the signal (default 60)\n"
+        "  --only NAME   only the plug-ins whose title contains NAME (to profile one, e.g. with perf)\n"
         "  --list        print every plug-in's hosted parameters and exit\n");
 }
 } // namespace
@@ -424,6 +429,7 @@ int main (int argc, char* argv[])
     int rounds = 5;
     double seconds = 60.0;
     bool listOnly = false;
+    juce::String only;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -434,6 +440,8 @@ int main (int argc, char* argv[])
             listOnly = true;
         else if (argument == "--rounds" && hasValue)
             rounds = juce::String (argv[++i]).getIntValue();
+        else if (argument == "--only" && hasValue)
+            only = argv[++i];
         else if (argument == "--seconds" && hasValue)
             seconds = juce::String (argv[++i]).getDoubleValue();
         else
@@ -449,5 +457,5 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    return listOnly ? list() : benchmark (rounds, seconds);
+    return listOnly ? list() : benchmark (rounds, seconds, only);
 }
