@@ -1,66 +1,173 @@
 #pragma once
 
-// For the AVX2 kernels only: the band followers and the gain curve on one vector per sample, holding that
-// sample of all eight lanes (channel * 4 + band). The followers advance together in double precision, and
-// the gain curve gives the eight gains in one branch-free evaluation, within 1e-5 of the straightforward
-// kernel. The files that include this are compiled for AVX2 and FMA.
+// For the AVX2 and AVX-512 kernels only: the band followers and the gain curve on one vector per sample,
+// holding that sample of all eight lanes (channel * 4 + band). The followers advance together in double
+// precision, and the gain curve gives the eight gains in one branch-free evaluation (or sixteen, two
+// samples' worth, with AVX-512), within 1e-5 of the straightforward kernel. The files that include this are
+// compiled for AVX2 and FMA, or for AVX-512 as well.
 #include "Kernels.h"
 
 #include <immintrin.h>
 
 namespace kernels::avx2
 {
+// Internal to each file that includes this: those are compiled for different instruction sets, and the
+// linker must not pick one file's copy of a function for another.
+namespace
+{
 inline constexpr int lanes = maxChannels * numBands;
 
 inline constexpr double silentDb = -100.0;
 
-inline __m256 constant (float value)
+// Single-precision vectors by width in floats: eight lanes (AVX2), and sixteen (AVX-512, two samples of the
+// eight lanes) in the files compiled for it. A comparison gives a mask that selects lanes. Each operation
+// rounds every lane as the other width does, so the gains come out the same whichever width computes them.
+template <int width> struct Floats;
+
+template <> struct Floats<8>
 {
-    return _mm256_set1_ps (value);
-}
+    using Vector = __m256;
+    using Integers = __m256i;
+    using Mask = __m256;
+
+    static Vector constant (float value) { return _mm256_set1_ps (value); }
+    static Integers integer (int value) { return _mm256_set1_epi32 (value); }
+    static Vector add (Vector a, Vector b) { return _mm256_add_ps (a, b); }
+    static Vector sub (Vector a, Vector b) { return _mm256_sub_ps (a, b); }
+    static Vector mul (Vector a, Vector b) { return _mm256_mul_ps (a, b); }
+    static Vector div (Vector a, Vector b) { return _mm256_div_ps (a, b); }
+    static Vector max (Vector a, Vector b) { return _mm256_max_ps (a, b); }
+    static Vector fmadd (Vector a, Vector b, Vector c) { return _mm256_fmadd_ps (a, b, c); }
+    static Vector roundToNearest (Vector v)
+    {
+        return _mm256_round_ps (v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    }
+    static Integers toIntegers (Vector v) { return _mm256_cvtps_epi32 (v); }
+    static Vector fromIntegers (Integers i) { return _mm256_cvtepi32_ps (i); }
+    static Integers bitsOf (Vector v) { return _mm256_castps_si256 (v); }
+    static Vector fromBits (Integers i) { return _mm256_castsi256_ps (i); }
+    static Integers addIntegers (Integers a, Integers b) { return _mm256_add_epi32 (a, b); }
+    static Integers subIntegers (Integers a, Integers b) { return _mm256_sub_epi32 (a, b); }
+    static Integers andIntegers (Integers a, Integers b) { return _mm256_and_si256 (a, b); }
+    static Integers shiftRight23 (Integers i) { return _mm256_srai_epi32 (i, 23); }
+    static Integers shiftLeft23 (Integers i) { return _mm256_slli_epi32 (i, 23); }
+    static Mask atLeast (Vector a, Vector b) { return _mm256_cmp_ps (a, b, _CMP_GE_OQ); }
+    static Mask atMost (Vector a, Vector b) { return _mm256_cmp_ps (a, b, _CMP_LE_OQ); }
+    static Mask above (Vector a, Vector b) { return _mm256_cmp_ps (a, b, _CMP_GT_OQ); }
+    static Vector select (Mask where, Vector otherwise, Vector there)
+    {
+        return _mm256_blendv_ps (otherwise, there, where);
+    }
+    static Vector zeroUnless (Mask where, Vector v) { return _mm256_and_ps (where, v); }
+    static Vector zeroWhere (Mask where, Vector v) { return _mm256_andnot_ps (where, v); }
+    static Vector fromEight (__m256 v) { return v; }
+
+    // Consecutive samples of the eight lanes, one per vector.
+    static constexpr int samplesPerVector = 1;
+    static Vector join (const __m256* samples) { return samples[0]; }
+    static void split (Vector v, __m256* samples) { samples[0] = v; }
+};
+
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+template <> struct Floats<16>
+{
+    using Vector = __m512;
+    using Integers = __m512i;
+    using Mask = __mmask16;
+
+    static Vector constant (float value) { return _mm512_set1_ps (value); }
+    static Integers integer (int value) { return _mm512_set1_epi32 (value); }
+    static Vector add (Vector a, Vector b) { return _mm512_add_ps (a, b); }
+    static Vector sub (Vector a, Vector b) { return _mm512_sub_ps (a, b); }
+    static Vector mul (Vector a, Vector b) { return _mm512_mul_ps (a, b); }
+    static Vector div (Vector a, Vector b) { return _mm512_div_ps (a, b); }
+    static Vector max (Vector a, Vector b) { return _mm512_max_ps (a, b); }
+    static Vector fmadd (Vector a, Vector b, Vector c) { return _mm512_fmadd_ps (a, b, c); }
+    static Vector roundToNearest (Vector v)
+    {
+        return _mm512_roundscale_ps (v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    }
+    static Integers toIntegers (Vector v) { return _mm512_cvtps_epi32 (v); }
+    static Vector fromIntegers (Integers i) { return _mm512_cvtepi32_ps (i); }
+    static Integers bitsOf (Vector v) { return _mm512_castps_si512 (v); }
+    static Vector fromBits (Integers i) { return _mm512_castsi512_ps (i); }
+    static Integers addIntegers (Integers a, Integers b) { return _mm512_add_epi32 (a, b); }
+    static Integers subIntegers (Integers a, Integers b) { return _mm512_sub_epi32 (a, b); }
+    static Integers andIntegers (Integers a, Integers b) { return _mm512_and_si512 (a, b); }
+    static Integers shiftRight23 (Integers i) { return _mm512_srai_epi32 (i, 23); }
+    static Integers shiftLeft23 (Integers i) { return _mm512_slli_epi32 (i, 23); }
+    static Mask atLeast (Vector a, Vector b) { return _mm512_cmp_ps_mask (a, b, _CMP_GE_OQ); }
+    static Mask atMost (Vector a, Vector b) { return _mm512_cmp_ps_mask (a, b, _CMP_LE_OQ); }
+    static Mask above (Vector a, Vector b) { return _mm512_cmp_ps_mask (a, b, _CMP_GT_OQ); }
+    static Vector select (Mask where, Vector otherwise, Vector there)
+    {
+        return _mm512_mask_blend_ps (where, otherwise, there);
+    }
+    static Vector zeroUnless (Mask where, Vector v) { return _mm512_maskz_mov_ps (where, v); }
+    static Vector zeroWhere (Mask where, Vector v) { return _mm512_maskz_mov_ps ((Mask) ~where, v); }
+    // The eight lanes in both halves.
+    static Vector fromEight (__m256 v) { return _mm512_insertf32x8 (_mm512_castps256_ps512 (v), v, 1); }
+
+    // Consecutive samples of the eight lanes, two per vector.
+    static constexpr int samplesPerVector = 2;
+    static Vector join (const __m256* samples)
+    {
+        return _mm512_insertf32x8 (_mm512_castps256_ps512 (samples[0]), samples[1], 1);
+    }
+    static void split (Vector v, __m256* samples)
+    {
+        samples[0] = _mm512_castps512_ps256 (v);
+        samples[1] = _mm512_extractf32x8_ps (v, 1);
+    }
+};
+#endif
 
 // log2 of positive normal floats (+inf gives 128). With x = m 2^e and m in [sqrt(1/2), sqrt(2)),
 // log2(m) = 2 atanh(s) / ln 2 with s = (m - 1) / (m + 1), |s| <= 0.172: five terms of the series leave
 // an error of about 1e-9, below the float rounding of the result.
-[[gnu::always_inline]] inline __m256 log2Of (__m256 x)
+template <int width>
+[[gnu::always_inline]] inline typename Floats<width>::Vector log2Of (typename Floats<width>::Vector x)
 {
-    const auto offset = _mm256_set1_epi32 (0x3f3504f3); // sqrt(1/2)
-    const auto shifted = _mm256_sub_epi32 (_mm256_castps_si256 (x), offset);
-    const auto exponent = _mm256_cvtepi32_ps (_mm256_srai_epi32 (shifted, 23));
-    const auto m = _mm256_castsi256_ps (
-        _mm256_add_epi32 (_mm256_and_si256 (shifted, _mm256_set1_epi32 (0x007fffff)), offset));
+    using F = Floats<width>;
+    const auto offset = F::integer (0x3f3504f3); // sqrt(1/2)
+    const auto shifted = F::subIntegers (F::bitsOf (x), offset);
+    const auto exponent = F::fromIntegers (F::shiftRight23 (shifted));
+    const auto m = F::fromBits (F::addIntegers (F::andIntegers (shifted, F::integer (0x007fffff)), offset));
 
-    const auto s = _mm256_div_ps (_mm256_sub_ps (m, constant (1.0f)), _mm256_add_ps (m, constant (1.0f)));
-    const auto z = _mm256_mul_ps (s, s);
-    const auto z2 = _mm256_mul_ps (z, z);
+    const auto one = F::constant (1.0f);
+    const auto s = F::div (F::sub (m, one), F::add (m, one));
+    const auto z = F::mul (s, s);
+    const auto z2 = F::mul (z, z);
 
-    const auto low = _mm256_fmadd_ps (constant (log2Terms[1]), z, constant (log2Terms[0]));
-    const auto high = _mm256_fmadd_ps (constant (log2Terms[3]), z, constant (log2Terms[2]));
-    const auto highest = _mm256_fmadd_ps (constant (log2Terms[4]), z2, high);
-    const auto series = _mm256_fmadd_ps (highest, z2, low);
-    return _mm256_fmadd_ps (series, s, exponent);
+    const auto low = F::fmadd (F::constant (log2Terms[1]), z, F::constant (log2Terms[0]));
+    const auto high = F::fmadd (F::constant (log2Terms[3]), z, F::constant (log2Terms[2]));
+    const auto highest = F::fmadd (F::constant (log2Terms[4]), z2, high);
+    const auto series = F::fmadd (highest, z2, low);
+    return F::fmadd (series, s, exponent);
 }
 
 // 2 raised to y for |y| below 126: the nearest integer goes into the exponent bits, the rest (|f| <= 1/2)
 // through the Taylor series of 2^f up to f^7 (relative error about 3e-9). Exactly 1 at 0.
-[[gnu::always_inline]] inline __m256 exp2Of (__m256 y)
+template <int width>
+[[gnu::always_inline]] inline typename Floats<width>::Vector exp2Of (typename Floats<width>::Vector y)
 {
-    const auto whole = _mm256_round_ps (y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    const auto f = _mm256_sub_ps (y, whole);
-    const auto f2 = _mm256_mul_ps (f, f);
-    const auto f4 = _mm256_mul_ps (f2, f2);
+    using F = Floats<width>;
+    const auto whole = F::roundToNearest (y);
+    const auto f = F::sub (y, whole);
+    const auto f2 = F::mul (f, f);
+    const auto f4 = F::mul (f2, f2);
 
-    const auto c01 = _mm256_fmadd_ps (constant (exp2Terms[1]), f, constant (exp2Terms[0]));
-    const auto c23 = _mm256_fmadd_ps (constant (exp2Terms[3]), f, constant (exp2Terms[2]));
-    const auto c45 = _mm256_fmadd_ps (constant (exp2Terms[5]), f, constant (exp2Terms[4]));
-    const auto c67 = _mm256_fmadd_ps (constant (exp2Terms[7]), f, constant (exp2Terms[6]));
-    const auto lower = _mm256_fmadd_ps (c23, f2, c01);
-    const auto upper = _mm256_fmadd_ps (c67, f2, c45);
-    const auto fraction = _mm256_fmadd_ps (upper, f4, lower);
+    const auto term = [] (int k) { return F::constant (exp2Terms[k]); };
+    const auto c01 = F::fmadd (term (1), f, term (0));
+    const auto c23 = F::fmadd (term (3), f, term (2));
+    const auto c45 = F::fmadd (term (5), f, term (4));
+    const auto c67 = F::fmadd (term (7), f, term (6));
+    const auto lower = F::fmadd (c23, f2, c01);
+    const auto upper = F::fmadd (c67, f2, c45);
+    const auto fraction = F::fmadd (upper, f4, lower);
 
-    const auto scale =
-        _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_cvtps_epi32 (whole), _mm256_set1_epi32 (127)), 23);
-    return _mm256_mul_ps (fraction, _mm256_castsi256_ps (scale));
+    const auto scale = F::shiftLeft23 (F::addIntegers (F::toIntegers (whole), F::integer (127)));
+    return F::mul (fraction, F::fromBits (scale));
 }
 
 using PerBand = double[numBands];
@@ -72,47 +179,51 @@ inline __m256 byLane (const PerBand& values)
     return _mm256_setr_ps (v (0), v (1), v (2), v (3), v (0), v (1), v (2), v (3));
 }
 
-// The gain curve of all eight lanes, as lines in log2 terms (CurveLines). The regions are told apart by
-// comparing the linear level with the linear thresholds.
-struct LaneCurves
+// The gain curve of all eight lanes, as lines in log2 terms (CurveLines), in vectors of eight lanes or of
+// two samples of them. The regions are told apart by comparing the linear level with the linear
+// thresholds.
+template <int width = 8> struct LaneCurves
 {
+    using F = Floats<width>;
+    using Vector = typename F::Vector;
+
     explicit LaneCurves (const GainCurve& c)
     {
         const auto lines = curveLines (c);
-        upper = exp2Of (byLane (lines.upperOctaves));
-        lower = exp2Of (byLane (lines.lowerOctaves));
-        floor = exp2Of (byLane (lines.floorOctaves));
-        rampSlope = byLane (lines.rampSlope);
-        rampOffset = byLane (lines.rampOffset);
-        targetOffset = byLane (lines.targetOffset);
-        floorSlope = byLane (lines.floorSlope);
-        floorOffset = byLane (lines.floorOffset);
+        const auto of = [] (const PerBand& values) { return F::fromEight (byLane (values)); };
+        upper = F::fromEight (exp2Of<8> (byLane (lines.upperOctaves)));
+        lower = F::fromEight (exp2Of<8> (byLane (lines.lowerOctaves)));
+        floor = F::fromEight (exp2Of<8> (byLane (lines.floorOctaves)));
+        rampSlope = of (lines.rampSlope);
+        rampOffset = of (lines.rampOffset);
+        targetOffset = of (lines.targetOffset);
+        floorSlope = of (lines.floorSlope);
+        floorOffset = of (lines.floorOffset);
     }
 
-    // Linear gains for eight detected levels (linear, single precision); levels below -100 dBFS, zero
-    // and NaN count as -100 dBFS, and a gain of -100 dB or less is silence.
-    __m256 gains (__m256 detected) const
+    // Linear gains for detected levels (linear, single precision); levels below -100 dBFS, zero and NaN
+    // count as -100 dBFS, and a gain of -100 dB or less is silence.
+    Vector gains (Vector detected) const
     {
-        const auto quietest = constant (1.0e-5f); // -100 dBFS
-        const auto level = _mm256_max_ps (detected, quietest);
+        const auto quietest = F::constant (1.0e-5f); // -100 dBFS
+        const auto level = F::max (detected, quietest);
 
-        const auto aboveUpper = _mm256_cmp_ps (level, upper, _CMP_GE_OQ);
-        const auto atOrBelowLower = _mm256_cmp_ps (level, lower, _CMP_LE_OQ);
-        const auto atOrBelowFloor = _mm256_cmp_ps (level, floor, _CMP_LE_OQ);
+        const auto aboveUpper = F::atLeast (level, upper);
+        const auto atOrBelowLower = F::atMost (level, lower);
+        const auto atOrBelowFloor = F::atMost (level, floor);
 
-        auto slope = _mm256_blendv_ps (rampSlope, _mm256_and_ps (atOrBelowFloor, floorSlope), atOrBelowLower);
-        auto offset = _mm256_blendv_ps (
-            rampOffset, _mm256_blendv_ps (targetOffset, floorOffset, atOrBelowFloor), atOrBelowLower);
-        slope = _mm256_andnot_ps (aboveUpper, slope);
-        offset = _mm256_andnot_ps (aboveUpper, offset);
+        auto slope = F::select (atOrBelowLower, rampSlope, F::zeroUnless (atOrBelowFloor, floorSlope));
+        auto offset =
+            F::select (atOrBelowLower, rampOffset, F::select (atOrBelowFloor, targetOffset, floorOffset));
+        slope = F::zeroWhere (aboveUpper, slope);
+        offset = F::zeroWhere (aboveUpper, offset);
 
-        const auto gainOctaves = _mm256_fmadd_ps (slope, log2Of (level), offset);
-        const auto audible =
-            _mm256_cmp_ps (gainOctaves, constant ((float) (silentDb * octavesPerDecibel)), _CMP_GT_OQ);
-        return _mm256_and_ps (exp2Of (gainOctaves), audible);
+        const auto gainOctaves = F::fmadd (slope, log2Of<width> (level), offset);
+        const auto audible = F::above (gainOctaves, F::constant ((float) (silentDb * octavesPerDecibel)));
+        return F::zeroUnless (audible, exp2Of<width> (gainOctaves));
     }
 
-    __m256 upper, lower, floor, rampSlope, rampOffset, targetOffset, floorSlope, floorOffset;
+    Vector upper, lower, floor, rampSlope, rampOffset, targetOffset, floorSlope, floorOffset;
 };
 
 // The eight peak followers in double precision, two vectors of four lanes.
@@ -140,7 +251,7 @@ struct Followers
     // Advances every lane by one sample and gives the detected levels in single precision.
     __m256 follow (__m256 input)
     {
-        const auto magnitude = _mm256_andnot_ps (constant (-0.0f), input);
+        const auto magnitude = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), input);
         const __m256d magnitudes[2] = {_mm256_cvtps_pd (_mm256_castps256_ps128 (magnitude)),
                                        _mm256_cvtps_pd (_mm256_extractf128_ps (magnitude, 1))};
 
@@ -167,4 +278,5 @@ struct Followers
 
     __m256d levels[2], attacks[2], releases[2];
 };
+} // namespace
 } // namespace kernels::avx2

@@ -10,6 +10,10 @@
 
 namespace kernels::avx2
 {
+// Internal to each file that includes this: those are compiled for different instruction sets, and the
+// linker must not pick one file's copy of a function for another.
+namespace
+{
 // Vector operations by width in floats (templates keyed on the vector types lose their alignment).
 template <int width> struct Ops;
 
@@ -107,4 +111,5 @@ struct LiveSplit
     LiveStage<BranchStage> branch;
     LiveStage<BandStage> band;
 };
+} // namespace
 } // namespace kernels::avx2

@@ -6,6 +6,10 @@
 
 namespace kernels
 {
+// Internal to each file that includes this: those are compiled for different instruction sets, and the
+// linker must not pick one file's copy of a function for another.
+namespace
+{
 inline void transpose (__m256 (&rows)[8])
 {
     const auto t0 = _mm256_unpacklo_ps (rows[0], rows[1]), t1 = _mm256_unpackhi_ps (rows[0], rows[1]);
@@ -31,4 +35,5 @@ inline void transpose (__m256 (&rows)[8])
     rows[6] = _mm256_permute2f128_ps (s2, s6, 0x31);
     rows[7] = _mm256_permute2f128_ps (s3, s7, 0x31);
 }
+} // namespace
 } // namespace kernels

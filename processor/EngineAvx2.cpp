@@ -1,69 +1,11 @@
-// The whole engine in one pass for CPUs with AVX2 and FMA (this file alone is compiled for them, without
-// contracting multiplies and adds, so that the filters keep their rounding). Each sample goes through the
-// tree, its band follower and gain curve while in registers, and eight samples at a time are summed into
-// the channels: no band buffers are written and read back. The output is bit for bit that of the split,
-// dynamics and band sum run one after the other.
-#include "Avx2Dynamics.h"
-#include "Avx2Filters.h"
-#include "Avx2Transpose.h"
+// The one-pass engine for CPUs with AVX2 and FMA (this file alone is compiled for them).
+#include "EngineOnePass.h"
 
 namespace kernels
 {
 void engineAvx2 (BranchStage& branches, BandStage& bandFilters, const GainCurve& curve,
                  BandEnvelope* envelopes, float* const* channels, int numChannels, int numSamples)
 {
-    avx2::LiveSplit tree (branches, bandFilters);
-    const avx2::LaneCurves curves (curve);
-    avx2::Followers followers (envelopes, numChannels * numBands);
-
-    auto* left = channels[0];
-    auto* right = numChannels > 1 ? channels[1] : nullptr;
-
-    // A sample's eight bands, followed, then detected, then gained: the level includes the sample it gains.
-    const auto step = [&] (int i)
-    {
-        const auto bands = tree.run (left[i], right != nullptr ? right[i] : 0.0f);
-        return _mm256_mul_ps (bands, curves.gains (followers.follow (bands)));
-    };
-
-    int i = 0;
-    for (; i + 8 <= numSamples; i += 8)
-    {
-        // The split and the followers, one sample after the other, then the gains, which wait on
-        // nothing but their own level, so the processor can run them beside the next samples' split.
-        __m256 rows[8], detected[8];
-        for (int k = 0; k < 8; ++k)
-            rows[k] = tree.run (left[i + k], right != nullptr ? right[i + k] : 0.0f);
-        for (int k = 0; k < 8; ++k)
-            detected[k] = followers.follow (rows[k]);
-        for (int k = 0; k < 8; ++k)
-            rows[k] = _mm256_mul_ps (rows[k], curves.gains (detected[k]));
-
-        // Lane by sample now: each channel's bands summed one after the other, as into a cleared buffer,
-        // which takes the first channel's first band as it is and adds the second's to zero (the same
-        // values, but the sign of a zero can differ).
-        transpose (rows);
-        const auto sumOfLanes = [&rows] (__m256 total, int first, int end)
-        {
-            for (int lane = first; lane < end; ++lane)
-                total = _mm256_add_ps (total, rows[lane]);
-            return total;
-        };
-        _mm256_storeu_ps (left + i, sumOfLanes (rows[0], 1, numBands));
-        if (right != nullptr)
-            _mm256_storeu_ps (right + i, sumOfLanes (_mm256_setzero_ps(), numBands, 2 * numBands));
-    }
-
-    for (; i < numSamples; ++i)
-    {
-        alignas (32) float bands[BandStage::lanes];
-        _mm256_store_ps (bands, step (i));
-        left[i] = ((bands[0] + bands[1]) + bands[2]) + bands[3];
-        if (right != nullptr)
-            right[i] = (((0.0f + bands[4]) + bands[5]) + bands[6]) + bands[7];
-    }
-
-    tree.storeInto (branches, bandFilters, numChannels);
-    followers.storeInto (envelopes, numChannels * numBands);
+    runInOnePass<8> (branches, bandFilters, curve, envelopes, channels, numChannels, numSamples);
 }
 } // namespace kernels

@@ -29,6 +29,8 @@ DynamicsKernel fastestDynamics()
 EngineKernel fastestEngine()
 {
 #if defined(__x86_64__)
+    if (cpuHasAvx512())
+        return &engineAvx512;
     if (cpuHasAvx2AndFma())
         return &engineAvx2;
 #endif

@@ -106,10 +106,11 @@ void dynamicsNeon (const GainCurve&, BandEnvelope*, float* const*, int, int);
 using EngineKernel = void (*) (BranchStage&, BandStage&, const GainCurve&, BandEnvelope* envelopes,
                                float* const* channels, int numChannels, int numSamples);
 void engineAvx2 (BranchStage&, BandStage&, const GainCurve&, BandEnvelope*, float* const*, int, int);
+void engineAvx512 (BranchStage&, BandStage&, const GainCurve&, BandEnvelope*, float* const*, int, int);
 
 // Run-time choice: AVX2 where an x86-64 CPU has AVX2 and FMA, NEON on aarch64, else the straightforward
-// kernels. The one-pass engine exists for AVX2 alone; elsewhere fastestEngine() is null and the kernels
-// run one after the other.
+// kernels. The one-pass engine exists on x86-64 alone, for AVX-512 (F, DQ and VL) and for AVX2; elsewhere
+// fastestEngine() is null and the kernels run one after the other.
 SplitKernel fastestSplit();
 DynamicsKernel fastestDynamics();
 EngineKernel fastestEngine();

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace corvalis::test
 {
@@ -181,20 +183,39 @@ constexpr std::uint64_t recordedAvx2Output[std::size (kernelCases)]{
     14212872482331392931ull, 16293701332334989664ull, 13974364715871651613ull, 11740464222680300513ull,
 };
 
+// The x86-64 ways to run the engine on this CPU: the AVX2 kernels one after the other (as recorded), and
+// the one-pass engines.
+std::vector<std::pair<const char*, kernels::EngineKernel>> x86Engines()
+{
+    std::vector<std::pair<const char*, kernels::EngineKernel>> engines;
+#if defined(__x86_64__)
+    if (cpuHasAvx2AndFma())
+    {
+        engines.emplace_back ("AVX2, one after the other", nullptr);
+        engines.emplace_back ("AVX2, one pass", &kernels::engineAvx2);
+    }
+    if (cpuHasAvx512())
+        engines.emplace_back ("AVX-512, one pass", &kernels::engineAvx512);
+#endif
+    return engines;
+}
+
 TEST (FastEngine, PlaysExactlyWhatItsFirstAvx2VersionPlayed)
 {
     const auto vector = fastKernels();
     if (!vector || juce::String (vector->name) != "AVX2")
         GTEST_SKIP() << "the recorded output is that of the AVX2 kernels";
 
-    for (size_t index = 0; index < std::size (kernelCases); ++index)
-    {
-        const auto& c = kernelCases[index];
-        auto processor = makePreparedProcessor (engineSettings (c));
-        auto audio = coverage (c.mono ? 1 : 2, c.sampleRate);
-        processInBlocks (*processor, audio, c.blockSize);
-        EXPECT_EQ (fingerprint (audio), recordedAvx2Output[index]) << c;
-    }
+    for (const auto& [name, engine] : x86Engines())
+        for (size_t index = 0; index < std::size (kernelCases); ++index)
+        {
+            const auto& c = kernelCases[index];
+            auto processor = makePreparedProcessor (engineSettings (c));
+            processor->engineKernel = engine;
+            auto audio = coverage (c.mono ? 1 : 2, c.sampleRate);
+            processInBlocks (*processor, audio, c.blockSize);
+            EXPECT_EQ (fingerprint (audio), recordedAvx2Output[index]) << name << ", " << c;
+        }
 }
 
 TEST (VectorSplit, GivesTheStraightforwardBandsBitForBit)
