@@ -201,6 +201,15 @@ template <int width = 8> struct LaneCurves
         floorOffset = of (lines.floorOffset);
     }
 
+    // The same curve at this width, from that of eight lanes (without working it out again).
+    explicit LaneCurves (const LaneCurves<8>& eight)
+        : upper (F::fromEight (eight.upper)), lower (F::fromEight (eight.lower)),
+          floor (F::fromEight (eight.floor)), rampSlope (F::fromEight (eight.rampSlope)),
+          rampOffset (F::fromEight (eight.rampOffset)), targetOffset (F::fromEight (eight.targetOffset)),
+          floorSlope (F::fromEight (eight.floorSlope)), floorOffset (F::fromEight (eight.floorOffset))
+    {
+    }
+
     // Linear gains for detected levels (linear, single precision); levels below -100 dBFS, zero and NaN
     // count as -100 dBFS, and a gain of -100 dB or less is silence.
     Vector gains (Vector detected) const

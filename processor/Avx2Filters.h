@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace kernels::avx2
 {
 // Internal to each file that includes this: those are compiled for different instruction sets, and the
@@ -25,6 +27,12 @@ template <> struct Ops<4>
     static __m128 add (__m128 a, __m128 b) { return _mm_add_ps (a, b); }
     static __m128 sub (__m128 a, __m128 b) { return _mm_sub_ps (a, b); }
     static __m128 mul (__m128 a, __m128 b) { return _mm_mul_ps (a, b); }
+    static __m128 set (float value) { return _mm_set1_ps (value); }
+    static __m128 outside (__m128 v, __m128 low, __m128 high)
+    {
+        return _mm_or_ps (_mm_cmplt_ps (v, low), _mm_cmpgt_ps (v, high));
+    }
+    static __m128 zeroUnless (__m128 where, __m128 v) { return _mm_and_ps (where, v); }
 };
 
 template <> struct Ops<8>
@@ -35,23 +43,26 @@ template <> struct Ops<8>
     static __m256 add (__m256 a, __m256 b) { return _mm256_add_ps (a, b); }
     static __m256 sub (__m256 a, __m256 b) { return _mm256_sub_ps (a, b); }
     static __m256 mul (__m256 a, __m256 b) { return _mm256_mul_ps (a, b); }
+    static __m256 set (float value) { return _mm256_set1_ps (value); }
+    static __m256 outside (__m256 v, __m256 low, __m256 high)
+    {
+        return _mm256_or_ps (_mm256_cmp_ps (v, low, _CMP_LT_OQ), _mm256_cmp_ps (v, high, _CMP_GT_OQ));
+    }
+    static __m256 zeroUnless (__m256 where, __m256 v) { return _mm256_and_ps (where, v); }
 };
 
-// A stage's coefficients and memories in registers for the length of a block.
+// A stage run on all its lanes at once for the length of a block: the memories in registers, the
+// coefficients read where the stage keeps them (copying them in would cost a short block more than it
+// saves).
 template <typename Stage> struct LiveStage
 {
     using O = Ops<Stage::lanes>;
     using Vector = typename O::Vector;
 
-    explicit LiveStage (const Stage& stage)
+    explicit LiveStage (const Stage& stage) : coefficients (stage)
     {
         for (int s = 0; s < Stage::sections; ++s)
         {
-            b0[s] = O::load (stage.b0[s]);
-            b1[s] = O::load (stage.b1[s]);
-            b2[s] = O::load (stage.b2[s]);
-            a1[s] = O::load (stage.a1[s]);
-            a2[s] = O::load (stage.a2[s]);
             v1[s] = O::load (stage.v1[s]);
             v2[s] = O::load (stage.v2[s]);
         }
@@ -59,30 +70,34 @@ template <typename Stage> struct LiveStage
 
     Vector run (Vector in)
     {
+        const auto& c = coefficients;
         for (int s = 0; s < Stage::sections; ++s)
         {
-            const auto out = O::add (O::mul (b0[s], in), v1[s]);
-            v1[s] = O::add (O::sub (O::mul (b1[s], in), O::mul (a1[s], out)), v2[s]);
-            v2[s] = O::sub (O::mul (b2[s], in), O::mul (a2[s], out));
+            const auto out = O::add (O::mul (O::load (c.b0[s]), in), v1[s]);
+            v1[s] = O::add (O::sub (O::mul (O::load (c.b1[s]), in), O::mul (O::load (c.a1[s]), out)), v2[s]);
+            v2[s] = O::sub (O::mul (O::load (c.b2[s]), in), O::mul (O::load (c.a2[s]), out));
             in = out;
         }
         return in;
     }
 
-    // Back into the stage, with the framework's clearing of tiny or invalid memories, for the lanes in use.
+    // Back into the stage for the lanes in use, with the framework's clearing of memories of 1e-8 or less
+    // (or not a number), as storeMemories does it.
     void storeInto (Stage& stage, int usedLanes) const
     {
+        const auto tiny = O::set (1.0e-8f), minusTiny = O::set (-1.0e-8f);
+        const auto cleared = [&] (Vector v) { return O::zeroUnless (O::outside (v, minusTiny, tiny), v); };
         for (int s = 0; s < Stage::sections; ++s)
         {
             alignas (32) float m1[Stage::lanes], m2[Stage::lanes];
-            O::store (m1, v1[s]);
-            O::store (m2, v2[s]);
-            storeMemories (stage.v1[s], stage.v2[s], m1, m2, usedLanes);
+            O::store (m1, cleared (v1[s]));
+            O::store (m2, cleared (v2[s]));
+            std::copy_n (m1, usedLanes, stage.v1[s]);
+            std::copy_n (m2, usedLanes, stage.v2[s]);
         }
     }
 
-    Vector b0[Stage::sections], b1[Stage::sections], b2[Stage::sections];
-    Vector a1[Stage::sections], a2[Stage::sections];
+    const Stage& coefficients;
     Vector v1[Stage::sections], v2[Stage::sections];
 };
 

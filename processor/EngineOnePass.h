@@ -23,7 +23,7 @@ inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const G
 {
     avx2::LiveSplit tree (branches, bandFilters);
     const avx2::LaneCurves<> curves (curve);
-    const avx2::LaneCurves<gainWidth> wideCurves (curve);
+    const avx2::LaneCurves<gainWidth> wideCurves (curves);
     using Wide = avx2::Floats<gainWidth>;
     avx2::Followers followers (envelopes, numChannels * numBands);
 

@@ -40,7 +40,7 @@ using SplitKernel = void (*) (BranchStage&, BandStage&, const float* const* inpu
 void splitStraightforward (BranchStage&, BandStage&, const float* const*, int, float* const*, int);
 
 // Stores a section's memories for the lanes in use as the framework's IIRFilter keeps them: 1e-8 or less
-// (or not a number) becomes 0. For the vectorised kernels, from their registers.
+// (or not a number) becomes 0. For the NEON kernels, from their registers.
 void storeMemories (float* v1, float* v2, const float* m1, const float* m2, int usedLanes);
 void splitAvx2 (BranchStage&, BandStage&, const float* const*, int, float* const*, int);
 void splitNeon (BranchStage&, BandStage&, const float* const*, int, float* const*, int);

@@ -2,6 +2,7 @@
 #include "ParameterTable.h"
 #include "PersistedState.h"
 #include "ProductFacts.h"
+#include "ScopedFlushToZero.h"
 #include "editor/PluginEditor.h"
 
 namespace
@@ -93,7 +94,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (parametersChanged.load() || readParameterValues() != appliedValues)
         updateParameters();
 
-    juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushToZero flushToZero;
 
     const auto numSamples = buffer.getNumSamples();
     const auto numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());

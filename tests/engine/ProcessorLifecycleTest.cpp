@@ -2,6 +2,8 @@
 // blocks, how parameter changes reach the engine, layouts, and recovery from non-finite input.
 #include "EngineTestSupport.h"
 
+#include "processor/ScopedFlushToZero.h"
+
 #include <gtest/gtest.h>
 
 namespace corvalis::test
@@ -125,6 +127,35 @@ TEST (ProcessorLifecycle, ZeroLengthBlocksChangeNothing)
 
     EXPECT_TRUE (bitIdentical (first, slice (whole, 0, 12000)));
     EXPECT_TRUE (bitIdentical (second, slice (whole, 12000, 12000)));
+}
+
+// Hosts differ in whether their audio thread flushes denormals. The processor flushes them during its
+// blocks either way, so it sounds the same, and hands the thread's floating-point mode back as it was.
+TEST (ProcessorLifecycle, SoundsTheSameWhetherTheHostFlushesDenormalsAndLeavesItsModeAlone)
+{
+    // A programme that fades into the denormal range (below 1.2e-38) and stays there.
+    auto signal = makeProgramme (2, 24000, sampleRate);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 12000; i < 24000; ++i)
+            signal.setSample (channel, i, signal.getSample (channel, i) * 1.0e-36f);
+
+    const auto hostMode = floatingPointControl::read();
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (const auto hostFlushes : {false, true})
+    {
+        juce::FloatVectorOperations::disableDenormalisedNumberSupport (hostFlushes);
+        const auto modeBefore = floatingPointControl::read();
+
+        auto processor = makePreparedProcessor (liftedSettings());
+        auto output = copyOf (signal);
+        processInBlocks (*processor, output, 512);
+        EXPECT_EQ (floatingPointControl::read(), modeBefore)
+            << (hostFlushes ? "host flushing" : "host not flushing");
+        outputs.push_back (std::move (output));
+    }
+    floatingPointControl::write (hostMode);
+
+    EXPECT_TRUE (bitIdentical (outputs[0], outputs[1]));
 }
 
 TEST (ProcessorLifecycle, ChangingBlockLengthsSoundsLikeOneLongBlock)
