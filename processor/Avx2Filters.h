@@ -1,7 +1,7 @@
 #pragma once
 
-// For the AVX2 kernels only: second-order sections run on every lane of a stage at once, with the
-// stage's coefficients and memories held in registers for a block. The operations are those of the
+// For the AVX2 and AVX-512 kernels only: second-order sections run on every lane of a stage at once, with
+// the stage's memories held in registers for a block. The operations are those of the
 // straightforward kernel, in the same order and without fused multiply-adds (the files that include this
 // are compiled without contracting them), so the streams come out bit for bit the same.
 #include "Kernels.h"

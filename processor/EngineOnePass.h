@@ -30,10 +30,11 @@ inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const G
     auto* left = channels[0];
     auto* right = numChannels > 1 ? channels[1] : nullptr;
 
-    // A sample's eight bands, followed, then detected, then gained: the level includes the sample it gains.
+    // A sample's eight bands; then followed, detected and gained: the level includes the sample it gains.
+    const auto split = [&] (int i) { return tree.run (left[i], right != nullptr ? right[i] : 0.0f); };
     const auto step = [&] (int i)
     {
-        const auto bands = tree.run (left[i], right != nullptr ? right[i] : 0.0f);
+        const auto bands = split (i);
         return _mm256_mul_ps (bands, curves.gains (followers.follow (bands)));
     };
 
@@ -44,7 +45,7 @@ inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const G
         // nothing but their own level, so the processor can run them beside the next samples' split.
         __m256 rows[8], detected[8];
         for (int k = 0; k < 8; ++k)
-            rows[k] = tree.run (left[i + k], right != nullptr ? right[i + k] : 0.0f);
+            rows[k] = split (i + k);
         for (int k = 0; k < 8; ++k)
             detected[k] = followers.follow (rows[k]);
         for (int k = 0; k < 8; k += Wide::samplesPerVector)
