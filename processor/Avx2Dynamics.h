@@ -179,34 +179,33 @@ inline __m256 byLane (const PerBand& values)
     return _mm256_setr_ps (v (0), v (1), v (2), v (3), v (0), v (1), v (2), v (3));
 }
 
+// The gain curve's constants by lane, as the vectors below take them. The regions are told apart by
+// comparing the linear level with the linear thresholds.
+inline void makeCurveLanes (const GainCurve& c, CurveLanes& lanes)
+{
+    const auto lines = curveLines (c);
+    _mm256_store_ps (lanes.upper, exp2Of<8> (byLane (lines.upperOctaves)));
+    _mm256_store_ps (lanes.lower, exp2Of<8> (byLane (lines.lowerOctaves)));
+    _mm256_store_ps (lanes.floor, exp2Of<8> (byLane (lines.floorOctaves)));
+    _mm256_store_ps (lanes.rampSlope, byLane (lines.rampSlope));
+    _mm256_store_ps (lanes.rampOffset, byLane (lines.rampOffset));
+    _mm256_store_ps (lanes.targetOffset, byLane (lines.targetOffset));
+    _mm256_store_ps (lanes.floorSlope, byLane (lines.floorSlope));
+    _mm256_store_ps (lanes.floorOffset, byLane (lines.floorOffset));
+}
+
 // The gain curve of all eight lanes, as lines in log2 terms (CurveLines), in vectors of eight lanes or of
-// two samples of them. The regions are told apart by comparing the linear level with the linear
-// thresholds.
+// two samples of them.
 template <int width = 8> struct LaneCurves
 {
     using F = Floats<width>;
     using Vector = typename F::Vector;
 
-    explicit LaneCurves (const GainCurve& c)
-    {
-        const auto lines = curveLines (c);
-        const auto of = [] (const PerBand& values) { return F::fromEight (byLane (values)); };
-        upper = F::fromEight (exp2Of<8> (byLane (lines.upperOctaves)));
-        lower = F::fromEight (exp2Of<8> (byLane (lines.lowerOctaves)));
-        floor = F::fromEight (exp2Of<8> (byLane (lines.floorOctaves)));
-        rampSlope = of (lines.rampSlope);
-        rampOffset = of (lines.rampOffset);
-        targetOffset = of (lines.targetOffset);
-        floorSlope = of (lines.floorSlope);
-        floorOffset = of (lines.floorOffset);
-    }
-
-    // The same curve at this width, from that of eight lanes (without working it out again).
-    explicit LaneCurves (const LaneCurves<8>& eight)
-        : upper (F::fromEight (eight.upper)), lower (F::fromEight (eight.lower)),
-          floor (F::fromEight (eight.floor)), rampSlope (F::fromEight (eight.rampSlope)),
-          rampOffset (F::fromEight (eight.rampOffset)), targetOffset (F::fromEight (eight.targetOffset)),
-          floorSlope (F::fromEight (eight.floorSlope)), floorOffset (F::fromEight (eight.floorOffset))
+    explicit LaneCurves (const CurveLanes& lanes)
+        : upper (of (lanes.upper)), lower (of (lanes.lower)), floor (of (lanes.floor)),
+          rampSlope (of (lanes.rampSlope)), rampOffset (of (lanes.rampOffset)),
+          targetOffset (of (lanes.targetOffset)), floorSlope (of (lanes.floorSlope)),
+          floorOffset (of (lanes.floorOffset))
     {
     }
 
@@ -233,6 +232,9 @@ template <int width = 8> struct LaneCurves
     }
 
     Vector upper, lower, floor, rampSlope, rampOffset, targetOffset, floorSlope, floorOffset;
+
+private:
+    static Vector of (const float* lanes) { return F::fromEight (_mm256_load_ps (lanes)); }
 };
 
 // The eight peak followers in double precision, two vectors of four lanes.

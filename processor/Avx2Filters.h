@@ -51,17 +51,17 @@ template <> struct Ops<8>
     static __m256 zeroUnless (__m256 where, __m256 v) { return _mm256_and_ps (where, v); }
 };
 
-// A stage run on all its lanes at once for the length of a block: the memories in registers, the
-// coefficients read where the stage keeps them (copying them in would cost a short block more than it
-// saves).
-template <typename Stage> struct LiveStage
+// A stage's sections from the first given on, run on all its lanes at once for the length of a block: the
+// memories in registers, the coefficients read where the stage keeps them (copying them in would cost a
+// short block more than it saves).
+template <typename Stage, int first = 0> struct LiveStage
 {
     using O = Ops<Stage::lanes>;
     using Vector = typename O::Vector;
 
     explicit LiveStage (const Stage& stage) : coefficients (stage)
     {
-        for (int s = 0; s < Stage::sections; ++s)
+        for (int s = first; s < Stage::sections; ++s)
         {
             v1[s] = O::load (stage.v1[s]);
             v2[s] = O::load (stage.v2[s]);
@@ -71,7 +71,7 @@ template <typename Stage> struct LiveStage
     Vector run (Vector in)
     {
         const auto& c = coefficients;
-        for (int s = 0; s < Stage::sections; ++s)
+        for (int s = first; s < Stage::sections; ++s)
         {
             const auto out = O::add (O::mul (O::load (c.b0[s]), in), v1[s]);
             v1[s] = O::add (O::sub (O::mul (O::load (c.b1[s]), in), O::mul (O::load (c.a1[s]), out)), v2[s]);
@@ -87,7 +87,7 @@ template <typename Stage> struct LiveStage
     {
         const auto tiny = O::set (1.0e-8f), minusTiny = O::set (-1.0e-8f);
         const auto cleared = [&] (Vector v) { return O::zeroUnless (O::outside (v, minusTiny, tiny), v); };
-        for (int s = 0; s < Stage::sections; ++s)
+        for (int s = first; s < Stage::sections; ++s)
         {
             alignas (32) float m1[Stage::lanes], m2[Stage::lanes];
             O::store (m1, cleared (v1[s]));
@@ -101,16 +101,22 @@ template <typename Stage> struct LiveStage
     Vector v1[Stage::sections], v2[Stage::sections];
 };
 
-// One sample of the tree: the left and right samples through the four branch streams (left lower, left
-// upper, right lower, right upper), each branch's output then through its two bands (lanes by channel,
-// then band). A mono block runs silence on the right lanes.
+// The tree on a block, a sample at a time: the left and right samples through the four branch streams
+// (left lower, left upper, right lower, right upper), each branch's output then through its two bands
+// (lanes by channel, then band). A mono block (no right channel) runs silence on the right lanes.
 struct LiveSplit
 {
-    LiveSplit (const BranchStage& branches, const BandStage& bands) : branch (branches), band (bands) {}
-
-    __m256 run (float left, float right)
+    LiveSplit (const BranchStage& branches, const BandStage& bands, const float* leftChannel,
+               const float* rightChannel, int /* numSamples: read a sample at a time */)
+        : branch (branches), band (bands), left (leftChannel), right (rightChannel)
     {
-        const auto split = branch.run (_mm_setr_ps (left, left, right, right));
+    }
+
+    // The eight bands of sample i.
+    __m256 bandsOf (int i)
+    {
+        const auto l = left[i], r = right != nullptr ? right[i] : 0.0f;
+        const auto split = branch.run (_mm_setr_ps (l, l, r, r));
         const auto leftBranches = _mm_shuffle_ps (split, split, _MM_SHUFFLE (1, 1, 0, 0));
         const auto rightBranches = _mm_shuffle_ps (split, split, _MM_SHUFFLE (3, 3, 2, 2));
         return band.run (_mm256_set_m128 (rightBranches, leftBranches));
@@ -125,6 +131,8 @@ struct LiveSplit
 
     LiveStage<BranchStage> branch;
     LiveStage<BandStage> band;
+    const float* left;
+    const float* right;
 };
 } // namespace
 } // namespace kernels::avx2

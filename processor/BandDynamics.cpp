@@ -53,6 +53,7 @@ void BandDynamics::setBandGains (float effectDb, int voicing)
     const auto tilt = product::voicings::voicingTilt (voicing);
 
     bandGainDb = {effect + 3.0 * tilt, (effect - 1.5) + tilt, effect - tilt, effect - 3.0 * tilt};
+    engineCurve.stale = true;
 }
 
 kernels::GainCurve BandDynamics::gainCurve() const

@@ -37,6 +37,8 @@ public:
     PerBand floorThresholdDb{};
     PerBand floorRatio{};
     std::array<std::array<BandEnvelope, numBands>, maxChannels> envelopes{};
+    // The one-pass engines' copy of the curve, marked stale whenever the curve changes.
+    kernels::EngineCurve engineCurve;
 
     // Which kernel follows and applies the gains; tests compare them.
     kernels::DynamicsKernel kernel = kernels::fastestDynamics();

@@ -9,12 +9,10 @@ namespace kernels
 void splitAvx2 (BranchStage& branches, BandStage& bandFilters, const float* const* inputs, int numChannels,
                 float* const* bands, int numSamples)
 {
-    avx2::LiveSplit tree (branches, bandFilters);
-
-    const auto* left = inputs[0];
-    const auto* right = numChannels > 1 ? inputs[1] : nullptr;
+    avx2::LiveSplit tree (branches, bandFilters, inputs[0], numChannels > 1 ? inputs[1] : nullptr,
+                          numSamples);
     const auto usedBandLanes = numChannels * numBands;
-    const auto step = [&] (int i) { return tree.run (left[i], right != nullptr ? right[i] : 0.0f); };
+    const auto step = [&] (int i) { return tree.bandsOf (i); };
 
     // Eight samples at a time, turned from sample-by-lane into lane-by-sample for the band buffers.
     alignas (32) float unused[8];

@@ -12,7 +12,9 @@ void dynamicsAvx2 (const GainCurve& curve, BandEnvelope* envelopes, float* const
                    int numSamples)
 {
     const auto usedLanes = numChannels * numBands;
-    const LaneCurves<> curves (curve);
+    CurveLanes curveLanes;
+    makeCurveLanes (curve, curveLanes);
+    const LaneCurves<> curves (curveLanes);
     Followers followers (envelopes, usedLanes);
 
     // The level includes the sample it gains: follow, then detect, then apply.

@@ -4,8 +4,10 @@
 namespace kernels
 {
 void engineAvx2 (BranchStage& branches, BandStage& bandFilters, const GainCurve& curve,
-                 BandEnvelope* envelopes, float* const* channels, int numChannels, int numSamples)
+                 EngineCurve& engineCurve, BandEnvelope* envelopes, float* const* channels, int numChannels,
+                 int numSamples)
 {
-    runInOnePass<8> (branches, bandFilters, curve, envelopes, channels, numChannels, numSamples);
+    runInOnePass<EngineParts<8, avx2::LiveSplit, avx2::Followers, false>> (
+        branches, bandFilters, curve, engineCurve, envelopes, channels, numChannels, numSamples);
 }
 } // namespace kernels

@@ -9,67 +9,114 @@
 #include "Avx2Filters.h"
 #include "Avx2Transpose.h"
 
+#include <utility>
+
 namespace kernels
 {
 // Internal to each file that includes this: those are compiled for different instruction sets, and the
 // linker must not pick one file's copy of a function for another.
 namespace
 {
-// gainWidth is the width of the gain curve's vectors in floats: 8 for one sample of the eight lanes, 16 for
-// two.
-template <int gainWidth>
-inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const GainCurve& curve,
-                          BandEnvelope* envelopes, float* const* channels, int numChannels, int numSamples)
+// What an instruction set runs the engine with: the width of the gain curve's vectors in floats (8 for one
+// sample of the eight lanes, 16 for two), the tree that gives the bands of the block's samples in turn, the
+// followers, and whether groups of samples overlap (which pays only with 32 vector registers).
+template <int gainCurveWidth, typename SplitTree, typename BandFollowers, bool overlap> struct EngineParts
 {
-    avx2::LiveSplit tree (branches, bandFilters);
-    const avx2::LaneCurves<> curves (curve);
-    const avx2::LaneCurves<gainWidth> wideCurves (curves);
-    using Wide = avx2::Floats<gainWidth>;
-    avx2::Followers followers (envelopes, numChannels * numBands);
+    static constexpr int gainWidth = gainCurveWidth;
+    using Tree = SplitTree;
+    using Followers = BandFollowers;
+    static constexpr bool overlapGroups = overlap;
+};
+
+template <typename Parts>
+inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const GainCurve& curve,
+                          EngineCurve& engineCurve, BandEnvelope* envelopes, float* const* channels,
+                          int numChannels, int numSamples)
+{
+    if (engineCurve.stale)
+    {
+        avx2::makeCurveLanes (curve, engineCurve.lanes);
+        engineCurve.stale = false;
+    }
+    const avx2::LaneCurves<> curves (engineCurve.lanes);
+    const avx2::LaneCurves<Parts::gainWidth> wideCurves (engineCurve.lanes);
+    using Wide = avx2::Floats<Parts::gainWidth>;
+    typename Parts::Followers followers (envelopes, numChannels * numBands);
 
     auto* left = channels[0];
     auto* right = numChannels > 1 ? channels[1] : nullptr;
+    typename Parts::Tree tree (branches, bandFilters, left, right, numSamples);
 
     // A sample's eight bands; then followed, detected and gained: the level includes the sample it gains.
-    const auto split = [&] (int i) { return tree.run (left[i], right != nullptr ? right[i] : 0.0f); };
+    const auto split = [&] (int i) { return tree.bandsOf (i); };
     const auto step = [&] (int i)
     {
         const auto bands = split (i);
         return _mm256_mul_ps (bands, curves.gains (followers.follow (bands)));
     };
 
-    int i = 0;
-    for (; i + 8 <= numSamples; i += 8)
+    // Eight samples at a time: split and followed, then the gains, which wait on nothing but their own
+    // levels, and each channel's sum.
+    struct Group
     {
-        // The split and the followers, one sample after the other, then the gains, which wait on
-        // nothing but their own level, so the processor can run them beside the next samples' split.
         __m256 rows[8], detected[8];
-        for (int k = 0; k < 8; ++k)
-            rows[k] = split (i + k);
-        for (int k = 0; k < 8; ++k)
-            detected[k] = followers.follow (rows[k]);
+    };
+    const auto finish = [&] (Group& g, int start)
+    {
         for (int k = 0; k < 8; k += Wide::samplesPerVector)
         {
             __m256 gains[Wide::samplesPerVector];
-            Wide::split (wideCurves.gains (Wide::join (detected + k)), gains);
+            Wide::split (wideCurves.gains (Wide::join (g.detected + k)), gains);
             for (int j = 0; j < Wide::samplesPerVector; ++j)
-                rows[k + j] = _mm256_mul_ps (rows[k + j], gains[j]);
+                g.rows[k + j] = _mm256_mul_ps (g.rows[k + j], gains[j]);
         }
 
         // Lane by sample now: each channel's bands summed one after the other, as into a cleared buffer,
         // which takes the first channel's first band as it is and adds the second's to zero (the same
         // values, but the sign of a zero can differ).
-        transpose (rows);
-        const auto sumOfLanes = [&rows] (__m256 total, int first, int end)
+        transpose (g.rows);
+        const auto sumOfLanes = [&g] (__m256 total, int first, int end)
         {
             for (int lane = first; lane < end; ++lane)
-                total = _mm256_add_ps (total, rows[lane]);
+                total = _mm256_add_ps (total, g.rows[lane]);
             return total;
         };
-        _mm256_storeu_ps (left + i, sumOfLanes (rows[0], 1, numBands));
+        _mm256_storeu_ps (left + start, sumOfLanes (g.rows[0], 1, numBands));
         if (right != nullptr)
-            _mm256_storeu_ps (right + i, sumOfLanes (_mm256_setzero_ps(), numBands, 2 * numBands));
+            _mm256_storeu_ps (right + start, sumOfLanes (_mm256_setzero_ps(), numBands, 2 * numBands));
+    };
+
+    // Overlapped, each sample is followed as soon as it is split, and a group is finished only after the
+    // next one is split, so that the processor runs its gains beside that split (which waits on its
+    // filters' memories). In turn, the split, the followers and the gains of a group run one after the other.
+    Group groups[2];
+    auto* current = &groups[0];
+    auto* previous = &groups[1];
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        if constexpr (Parts::overlapGroups)
+        {
+            for (int k = 0; k < 8; ++k)
+            {
+                current->rows[k] = split (i + k);
+                current->detected[k] = followers.follow (current->rows[k]);
+            }
+            if (i > 0)
+                finish (*previous, i - 8);
+            std::swap (current, previous);
+        }
+        else
+        {
+            for (int k = 0; k < 8; ++k)
+                current->rows[k] = split (i + k);
+            for (int k = 0; k < 8; ++k)
+                current->detected[k] = followers.follow (current->rows[k]);
+            finish (*current, i);
+        }
     }
+    if (Parts::overlapGroups && i > 0)
+        finish (*previous, i - 8);
 
     for (; i < numSamples; ++i)
     {

@@ -82,6 +82,22 @@ struct CurveLines
 };
 CurveLines curveLines (const GainCurve&);
 
+// The gain curve's constants by lane (channel * 4 + band) as the vector kernels compare and scale with
+// them: the linear thresholds, each region's slope and offset in octaves.
+struct CurveLanes
+{
+    alignas (32) float upper[8]{}, lower[8]{}, floor[8]{};
+    alignas (32) float rampSlope[8]{}, rampOffset[8]{}, targetOffset[8]{}, floorSlope[8]{}, floorOffset[8]{};
+};
+
+// The one-pass engines' copy of the curve: worked out again by the engine only after its owner has marked
+// it stale (on a change of parameters), not every block.
+struct EngineCurve
+{
+    CurveLanes lanes;
+    bool stale = true;
+};
+
 // Units of log2 per dB: log2(10) / 20.
 inline constexpr double octavesPerDecibel = 0.16609640474436813;
 
@@ -103,10 +119,13 @@ void dynamicsNeon (const GainCurve&, BandEnvelope*, float* const*, int, int);
 // The whole engine on a block in place, in one pass: the split, the dynamics and each channel's bands
 // summed in order into it, bit for bit as the split and dynamics kernels of the same CPU followed by
 // that sum.
-using EngineKernel = void (*) (BranchStage&, BandStage&, const GainCurve&, BandEnvelope* envelopes,
-                               float* const* channels, int numChannels, int numSamples);
-void engineAvx2 (BranchStage&, BandStage&, const GainCurve&, BandEnvelope*, float* const*, int, int);
-void engineAvx512 (BranchStage&, BandStage&, const GainCurve&, BandEnvelope*, float* const*, int, int);
+using EngineKernel = void (*) (BranchStage&, BandStage&, const GainCurve&, EngineCurve&,
+                               BandEnvelope* envelopes, float* const* channels, int numChannels,
+                               int numSamples);
+void engineAvx2 (BranchStage&, BandStage&, const GainCurve&, EngineCurve&, BandEnvelope*, float* const*, int,
+                 int);
+void engineAvx512 (BranchStage&, BandStage&, const GainCurve&, EngineCurve&, BandEnvelope*, float* const*,
+                   int, int);
 
 // Run-time choice: AVX2 where an x86-64 CPU has AVX2 and FMA, NEON on aarch64, else the straightforward
 // kernels. The one-pass engine exists on x86-64 alone, for AVX-512 (F, DQ and VL) and for AVX2; elsewhere

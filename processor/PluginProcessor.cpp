@@ -126,8 +126,8 @@ void PluginProcessor::processChannels (juce::AudioBuffer<float>& buffer, int num
 
     const auto numSamples = buffer.getNumSamples();
     engineKernel (crossover.branchStage(), crossover.bandStage(), bandDynamics.gainCurve(),
-                  bandDynamics.envelopes[0].data(), buffer.getArrayOfWritePointers(), numChannels,
-                  numSamples);
+                  bandDynamics.engineCurve, bandDynamics.envelopes[0].data(),
+                  buffer.getArrayOfWritePointers(), numChannels, numSamples);
     // Channels past the engine's come out silent, as from the band sum.
     for (auto channel = numChannels; channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);

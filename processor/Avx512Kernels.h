@@ -1,0 +1,181 @@
+#pragma once
+
+// For the AVX-512 engine only. The tree in one 512-bit vector per sample, pipelined. Lanes 0-3 hold the
+// branch streams of one sample, lanes 4-11 the band streams of the sample two before it, so the two
+// stages' first two sections run in the same instructions, and the branches' third section runs on its own
+// four lanes. Each stream sees the straightforward kernel's operations in the same order (Avx2Filters.h),
+// so the bands come out bit for bit the same. The band lanes take the branch output of two samples back,
+// not one, so that a sample's bands never wait on the branch sections in flight beside them. And the eight
+// band followers in one vector of doubles.
+#include "Avx2Filters.h"
+
+#include <cstddef>
+
+namespace kernels::avx512
+{
+// Internal to the file that includes this (see Avx2Filters.h).
+namespace
+{
+inline constexpr __mmask16 branchLanes = 0x000f, bandLanes = 0x0ff0, allLanes = 0xffff;
+
+// Lanes 0-3 from a branch row, 4-11 from a band row, 12-15 zero.
+inline __m512 merged (const float* branchRow, const float* bandRow)
+{
+    const auto index = _mm512_setr_epi32 (0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 0, 0, 0, 0);
+    return _mm512_maskz_permutex2var_ps (0x0fff, _mm512_castps128_ps512 (_mm_load_ps (branchRow)), index,
+                                         _mm512_castps256_ps512 (_mm256_load_ps (bandRow)));
+}
+
+// The framework's clearing of memories of 1e-8 or less (or not a number), as storeMemories does it.
+inline __m512 cleared (__m512 v)
+{
+    const auto tiny = _mm512_set1_ps (1.0e-8f);
+    const auto kept = _mm512_cmp_ps_mask (v, tiny, _CMP_GT_OQ) |
+                      _mm512_cmp_ps_mask (v, _mm512_set1_ps (-1.0e-8f), _CMP_LT_OQ);
+    return _mm512_maskz_mov_ps (kept, v);
+}
+
+struct PipelinedSplit
+{
+    // Feeds the branches the block's first two samples; bandsOf (0) then gives the first sample's bands.
+    PipelinedSplit (const BranchStage& branches, const BandStage& bands, const float* leftChannel,
+                    const float* rightChannel, int numSamples)
+        : left (leftChannel), right (rightChannel), length (numSamples), third (branches)
+    {
+        for (int s = 0; s < shared; ++s)
+        {
+            b0[s] = merged (branches.b0[s], bands.b0[s]);
+            b1[s] = merged (branches.b1[s], bands.b1[s]);
+            b2[s] = merged (branches.b2[s], bands.b2[s]);
+            a1[s] = merged (branches.a1[s], bands.a1[s]);
+            a2[s] = merged (branches.a2[s], bands.a2[s]);
+            v1[s] = merged (branches.v1[s], bands.v1[s]);
+            v2[s] = merged (branches.v2[s], bands.v2[s]);
+        }
+        for (int n = 0; n < delay && n < length; ++n)
+            branchOutputs[n] = runBranches (_mm512_castps128_ps512 (input (n)), branchLanes);
+    }
+
+    // The eight bands of sample i, for i = 0, 1, 2 ... in turn.
+    __m256 bandsOf (int i)
+    {
+        const auto fed = i + delay;
+        const auto slot = i % delay;
+        const auto index = _mm512_setr_epi32 (0, 1, 2, 3, 16, 16, 17, 17, 18, 18, 19, 19, 0, 0, 0, 0);
+
+        if (fed < length)
+        {
+            const auto in = _mm512_maskz_permutex2var_ps (0x0fff, _mm512_castps128_ps512 (input (fed)), index,
+                                                          _mm512_castps128_ps512 (branchOutputs[slot]));
+            const auto out = runShared (in, allLanes);
+            branchOutputs[slot] = third.run (_mm512_castps512_ps128 (out));
+            return bandsFrom (out);
+        }
+
+        const auto in = _mm512_maskz_permutex2var_ps (bandLanes, _mm512_setzero_ps(), index,
+                                                      _mm512_castps128_ps512 (branchOutputs[slot]));
+        return bandsFrom (runShared (in, bandLanes));
+    }
+
+    // The memories of the lanes in use back into the stages; those of a mono block's right lanes stay.
+    void storeInto (BranchStage& branches, BandStage& bands, int numChannels) const
+    {
+        const auto usedBranchLanes = numChannels * 2, usedBandLanes = numChannels * numBands;
+        const auto store = [&] (__m512 memory, float* branchRow, float* bandRow)
+        {
+            alignas (64) float lanes[16];
+            _mm512_store_ps (lanes, cleared (memory));
+            std::copy_n (lanes, usedBranchLanes, branchRow);
+            std::copy_n (lanes + 4, usedBandLanes, bandRow);
+        };
+        for (int s = 0; s < shared; ++s)
+        {
+            store (v1[s], branches.v1[s], bands.v1[s]);
+            store (v2[s], branches.v2[s], bands.v2[s]);
+        }
+        third.storeInto (branches, usedBranchLanes);
+    }
+
+private:
+    static constexpr int shared = BandStage::sections, delay = 2;
+
+    __m128 input (int i) const
+    {
+        const auto l = left[i], r = right != nullptr ? right[i] : 0.0f;
+        return _mm_setr_ps (l, l, r, r);
+    }
+
+    // The first two sections on the lanes given (the others keep their memories).
+    __m512 runShared (__m512 in, __mmask16 lanes)
+    {
+        for (int s = 0; s < shared; ++s)
+        {
+            const auto out = _mm512_mask_add_ps (in, lanes, _mm512_mul_ps (b0[s], in), v1[s]);
+            v1[s] = _mm512_mask_add_ps (
+                v1[s], lanes, _mm512_sub_ps (_mm512_mul_ps (b1[s], in), _mm512_mul_ps (a1[s], out)), v2[s]);
+            v2[s] = _mm512_mask_sub_ps (v2[s], lanes, _mm512_mul_ps (b2[s], in), _mm512_mul_ps (a2[s], out));
+            in = out;
+        }
+        return in;
+    }
+
+    __m128 runBranches (__m512 in, __mmask16 lanes)
+    {
+        return third.run (_mm512_castps512_ps128 (runShared (in, lanes)));
+    }
+
+    // Lanes 4-11 down to 0-7.
+    static __m256 bandsFrom (__m512 out)
+    {
+        return _mm512_castps512_ps256 (_mm512_permutexvar_ps (
+            _mm512_setr_epi32 (4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0, 0, 0), out));
+    }
+
+    const float* left;
+    const float* right;
+    int length;
+    __m512 b0[shared], b1[shared], b2[shared], a1[shared], a2[shared], v1[shared], v2[shared];
+    // The branches' last section, on lanes 0-3 alone.
+    avx2::LiveStage<BranchStage, BranchStage::sections - 1> third;
+    __m128 branchOutputs[delay]{};
+};
+// The eight peak followers in one vector, read from and written back to the envelopes in place (gathers,
+// not a copy through the stack, which costs a short block more).
+struct Followers
+{
+    Followers (const BandEnvelope* envelopes, int usedLanes)
+        : // A mono block runs silence through the right channel's lanes and leaves their levels alone.
+          levels (_mm512_mask_i32gather_pd (_mm512_setzero_pd(), lanesUpTo (usedLanes), fieldIndex(),
+                                            &envelopes->level, 8)),
+          attacks (_mm512_i32gather_pd (fieldIndex(), &envelopes->attackCoefficient, 8)),
+          releases (_mm512_i32gather_pd (fieldIndex(), &envelopes->releaseCoefficient, 8))
+    {
+    }
+
+    // Advances every lane by one sample and gives the detected levels in single precision: toward a higher
+    // peak at the attack speed, otherwise at the release speed (the AVX2 followers' arithmetic).
+    __m256 follow (__m256 input)
+    {
+        const auto magnitudes = _mm512_cvtps_pd (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), input));
+        const auto rising = _mm512_cmp_pd_mask (magnitudes, levels, _CMP_GT_OQ);
+        const auto coefficient = _mm512_mask_blend_pd (rising, releases, attacks);
+        levels = _mm512_fmadd_pd (_mm512_sub_pd (magnitudes, levels), coefficient, levels);
+        return _mm512_cvtpd_ps (levels);
+    }
+
+    void storeInto (BandEnvelope* envelopes, int usedLanes) const
+    {
+        _mm512_mask_i32scatter_pd (&envelopes->level, lanesUpTo (usedLanes), fieldIndex(), levels, 8);
+    }
+
+private:
+    static_assert (sizeof (BandEnvelope) == 3 * sizeof (double) && offsetof (BandEnvelope, level) == 0);
+
+    // A field's place in each lane's envelope, in doubles from that field of the first.
+    static __m256i fieldIndex() { return _mm256_setr_epi32 (0, 3, 6, 9, 12, 15, 18, 21); }
+    static __mmask8 lanesUpTo (int usedLanes) { return (__mmask8) ((1u << usedLanes) - 1u); }
+
+    __m512d levels, attacks, releases;
+};
+} // namespace
+} // namespace kernels::avx512
