@@ -8,8 +8,6 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
-
 namespace kernels::avx2
 {
 // Internal to each file that includes this: those are compiled for different instruction sets, and the
@@ -23,7 +21,6 @@ template <> struct Ops<4>
 {
     using Vector = __m128;
     static __m128 load (const float* p) { return _mm_load_ps (p); }
-    static void store (float* p, __m128 v) { _mm_store_ps (p, v); }
     static __m128 add (__m128 a, __m128 b) { return _mm_add_ps (a, b); }
     static __m128 sub (__m128 a, __m128 b) { return _mm_sub_ps (a, b); }
     static __m128 mul (__m128 a, __m128 b) { return _mm_mul_ps (a, b); }
@@ -33,13 +30,16 @@ template <> struct Ops<4>
         return _mm_or_ps (_mm_cmplt_ps (v, low), _mm_cmpgt_ps (v, high));
     }
     static __m128 zeroUnless (__m128 where, __m128 v) { return _mm_and_ps (where, v); }
+    static void storeFirst (float* p, int count, __m128 v)
+    {
+        _mm_maskstore_ps (p, _mm_cmpgt_epi32 (_mm_set1_epi32 (count), _mm_setr_epi32 (0, 1, 2, 3)), v);
+    }
 };
 
 template <> struct Ops<8>
 {
     using Vector = __m256;
     static __m256 load (const float* p) { return _mm256_load_ps (p); }
-    static void store (float* p, __m256 v) { _mm256_store_ps (p, v); }
     static __m256 add (__m256 a, __m256 b) { return _mm256_add_ps (a, b); }
     static __m256 sub (__m256 a, __m256 b) { return _mm256_sub_ps (a, b); }
     static __m256 mul (__m256 a, __m256 b) { return _mm256_mul_ps (a, b); }
@@ -49,6 +49,11 @@ template <> struct Ops<8>
         return _mm256_or_ps (_mm256_cmp_ps (v, low, _CMP_LT_OQ), _mm256_cmp_ps (v, high, _CMP_GT_OQ));
     }
     static __m256 zeroUnless (__m256 where, __m256 v) { return _mm256_and_ps (where, v); }
+    static void storeFirst (float* p, int count, __m256 v)
+    {
+        _mm256_maskstore_ps (
+            p, _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)), v);
+    }
 };
 
 // A stage's sections from the first given on, run on all its lanes at once for the length of a block: the
@@ -89,11 +94,8 @@ template <typename Stage, int first = 0> struct LiveStage
         const auto cleared = [&] (Vector v) { return O::zeroUnless (O::outside (v, minusTiny, tiny), v); };
         for (int s = first; s < Stage::sections; ++s)
         {
-            alignas (32) float m1[Stage::lanes], m2[Stage::lanes];
-            O::store (m1, cleared (v1[s]));
-            O::store (m2, cleared (v2[s]));
-            std::copy_n (m1, usedLanes, stage.v1[s]);
-            std::copy_n (m2, usedLanes, stage.v2[s]);
+            O::storeFirst (stage.v1[s], usedLanes, cleared (v1[s]));
+            O::storeFirst (stage.v2[s], usedLanes, cleared (v2[s]));
         }
     }
 

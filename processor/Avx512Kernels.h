@@ -80,13 +80,14 @@ struct PipelinedSplit
     // The memories of the lanes in use back into the stages; those of a mono block's right lanes stay.
     void storeInto (BranchStage& branches, BandStage& bands, int numChannels) const
     {
-        const auto usedBranchLanes = numChannels * 2, usedBandLanes = numChannels * numBands;
+        const auto usedBranchLanes = numChannels * 2;
+        const auto branchMask = (__mmask8) ((1u << usedBranchLanes) - 1u);
+        const auto bandMask = (__mmask8) ((1u << (numChannels * numBands)) - 1u);
         const auto store = [&] (__m512 memory, float* branchRow, float* bandRow)
         {
-            alignas (64) float lanes[16];
-            _mm512_store_ps (lanes, cleared (memory));
-            std::copy_n (lanes, usedBranchLanes, branchRow);
-            std::copy_n (lanes + 4, usedBandLanes, bandRow);
+            const auto kept = cleared (memory);
+            _mm_mask_store_ps (branchRow, branchMask, _mm512_castps512_ps128 (kept));
+            _mm256_mask_store_ps (bandRow, bandMask, bandsFrom (kept));
         };
         for (int s = 0; s < shared; ++s)
         {
