@@ -218,6 +218,41 @@ TEST (FastEngine, PlaysExactlyWhatItsFirstAvx2VersionPlayed)
         }
 }
 
+// Effect and Tone moved between blocks, as automation does: the one-pass engines keep their own copy of the
+// gain curve, and it must follow every change at once, as the kernels one after the other do.
+TEST (FastEngine, FollowsEveryMoveOfTheCurveAsTheKernelsDo)
+{
+    const auto engines = x86Engines();
+    if (engines.size() < 2)
+        GTEST_SKIP() << "this CPU has no one-pass engine";
+
+    const auto play = [] (kernels::EngineKernel engine)
+    {
+        auto processor = makePreparedProcessor();
+        processor->engineKernel = engine;
+        auto audio = coverage (2, 48000.0);
+        juce::MidiBuffer midi;
+        constexpr int blockSize = 256;
+        for (int start = 0, block = 0; start < audio.getNumSamples(); start += blockSize, ++block)
+        {
+            setParameter (*processor, parameterTable::effect.id, -20.0f + 5.0f * (float) (block % 9));
+            setParameter (*processor, parameterTable::tone.id, (float) (block % 7));
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, start,
+                                           juce::jmin (blockSize, audio.getNumSamples() - start));
+            processor->processBlock (view, midi);
+        }
+        return audio;
+    };
+
+    const auto expected = play (nullptr);
+    for (const auto& [name, engine] : engines)
+    {
+        if (engine == nullptr)
+            continue;
+        EXPECT_TRUE (bitIdentical (play (engine), expected)) << name;
+    }
+}
+
 TEST (VectorSplit, GivesTheStraightforwardBandsBitForBit)
 {
     const auto vector = fastKernels();
