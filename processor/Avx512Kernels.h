@@ -140,17 +140,20 @@ private:
     avx2::LiveStage<BranchStage, BranchStage::sections - 1> third;
     __m128 branchOutputs[delay]{};
 };
-// The eight peak followers in one vector, read from and written back to the envelopes in place (gathers,
-// not a copy through the stack, which costs a short block more).
+// The eight peak followers in one vector. The eight envelopes are read as three vectors of eight doubles
+// with their fields picked out by permutes, and the levels written back with masked stores (a copy through
+// the stack, or gathers, cost a short block more).
 struct Followers
 {
     Followers (const BandEnvelope* envelopes, int usedLanes)
-        : // A mono block runs silence through the right channel's lanes and leaves their levels alone.
-          levels (_mm512_mask_i32gather_pd (_mm512_setzero_pd(), lanesUpTo (usedLanes), fieldIndex(),
-                                            &envelopes->level, 8)),
-          attacks (_mm512_i32gather_pd (fieldIndex(), &envelopes->attackCoefficient, 8)),
-          releases (_mm512_i32gather_pd (fieldIndex(), &envelopes->releaseCoefficient, 8))
     {
+        const auto* doubles = &envelopes->level;
+        const __m512d rows[fields] = {_mm512_loadu_pd (doubles), _mm512_loadu_pd (doubles + 8),
+                                      _mm512_loadu_pd (doubles + 16)};
+        // A mono block runs silence through the right channel's lanes and leaves their levels alone.
+        levels = _mm512_maskz_mov_pd (lanesUpTo (usedLanes), field<0> (rows));
+        attacks = field<1> (rows);
+        releases = field<2> (rows);
     }
 
     // Advances every lane by one sample and gives the detected levels in single precision: toward a higher
@@ -164,16 +167,38 @@ struct Followers
         return _mm512_cvtpd_ps (levels);
     }
 
+    // Row r's place p holds lane (8r + p) / 3's level where 8r + p is a multiple of 3.
     void storeInto (BandEnvelope* envelopes, int usedLanes) const
     {
-        _mm512_mask_i32scatter_pd (&envelopes->level, lanesUpTo (usedLanes), fieldIndex(), levels, 8);
+        const auto store = [&] (int row, __mmask8 places, __m512i lanes)
+        {
+            const auto used = _mm512_cmplt_epi64_mask (lanes, _mm512_set1_epi64 (usedLanes));
+            _mm512_mask_storeu_pd (&envelopes->level + 8 * row, places & used,
+                                   _mm512_permutexvar_pd (lanes, levels));
+        };
+        store (0, 0x49, _mm512_setr_epi64 (0, 0, 0, 1, 0, 0, 2, 0));
+        store (1, 0x92, _mm512_setr_epi64 (0, 3, 0, 0, 4, 0, 0, 5));
+        store (2, 0x24, _mm512_setr_epi64 (0, 0, 6, 0, 0, 7, 0, 0));
     }
 
 private:
-    static_assert (sizeof (BandEnvelope) == 3 * sizeof (double) && offsetof (BandEnvelope, level) == 0);
+    static constexpr int fields = 3;
+    static_assert (sizeof (BandEnvelope) == fields * sizeof (double) && offsetof (BandEnvelope, level) == 0);
 
-    // A field's place in each lane's envelope, in doubles from that field of the first.
-    static __m256i fieldIndex() { return _mm256_setr_epi32 (0, 3, 6, 9, 12, 15, 18, 21); }
+    // Lane k's field is double 3k + which of the three rows: lanes 0-4 (and 5 for the levels) lie in the
+    // first two rows, the others in the third.
+    template <int which> static __m512d field (const __m512d (&rows)[fields])
+    {
+        constexpr auto at = [] (int lane) { return (long long) (fields * lane + which); };
+        constexpr auto fifthInThird = at (5) >= 16;
+        const auto firstTwo = _mm512_permutex2var_pd (
+            rows[0], _mm512_setr_epi64 (at (0), at (1), at (2), at (3), at (4), at (5) % 16, 0, 0), rows[1]);
+        return _mm512_mask_permutexvar_pd (
+            firstTwo, fifthInThird ? 0xe0 : 0xc0,
+            _mm512_setr_epi64 (0, 0, 0, 0, 0, fifthInThird ? at (5) - 16 : 0, at (6) - 16, at (7) - 16),
+            rows[2]);
+    }
+
     static __mmask8 lanesUpTo (int usedLanes) { return (__mmask8) ((1u << usedLanes) - 1u); }
 
     __m512d levels, attacks, releases;
