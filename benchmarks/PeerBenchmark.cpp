@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -330,21 +331,20 @@ std::vector<Run> loadRuns (const std::vector<Contender>& all, int blockSize, boo
     return runs;
 }
 
-// Every round renders each plug-in once, starting with a different one, so that drift in the machine's
-// speed is spread over all of them.
-void timeRounds (std::vector<Run>& runs, const juce::AudioBuffer<float>& signal,
-                 juce::AudioBuffer<float>& work, int rounds, int blockSize)
+// A round renders each plug-in once, starting with a different one each round, so that drift in the
+// machine's speed is spread over all of them.
+void timeRound (std::vector<Run>& runs, const juce::AudioBuffer<float>& signal,
+                juce::AudioBuffer<float>& work, int round, bool last, int blockSize)
 {
-    for (int round = 0; round < rounds; ++round)
-        for (size_t i = 0; i < runs.size(); ++i)
-        {
-            auto& run = runs[(i + (size_t) round) % runs.size()];
-            run.nsPerFrame.push_back (renderOnce (*run.plugin, signal, work, blockSize));
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        auto& run = runs[(i + (size_t) round) % runs.size()];
+        run.nsPerFrame.push_back (renderOnce (*run.plugin, signal, work, blockSize));
 
-            if (round == rounds - 1 && !allFinite (work))
-                std::printf ("warning: %s produced non-finite samples at block %d\n", run.contender->title,
-                             blockSize);
-        }
+        if (last && !allFinite (work))
+            std::printf ("warning: %s produced non-finite samples at block %d\n", run.contender->title,
+                         blockSize);
+    }
 }
 
 // Each peer's time as a multiple of each Corvalis format's at the same block size.
@@ -383,26 +383,30 @@ int benchmark (int rounds, double seconds, const juce::String& only)
                all.end());
 
     std::printf ("%d rounds of %g s of stereo %.0f kHz demo signal per plug-in and block size; processing "
-                 "thread CPU time, median of the rounds.\n\n",
+                 "thread CPU time, median of the rounds (each round times both block sizes).\n\n",
                  rounds, seconds, sampleRate / 1000.0);
 
-    std::vector<Row> rows;
+    // Every round times both block sizes, so that the two are measured over the same stretch of the
+    // machine's drift.
+    int maxChannels = signal.getNumChannels();
+    std::vector<std::vector<Run>> runsBySize;
     for (const auto blockSize : blockSizes)
-    {
-        int maxChannels = signal.getNumChannels();
-        auto runs = loadRuns (all, blockSize, blockSize == blockSizes[0], maxChannels);
+        runsBySize.push_back (loadRuns (all, blockSize, blockSize == blockSizes[0], maxChannels));
 
-        // Channels past the plug-in's own stay silent; the signal is in the first two.
-        juce::AudioBuffer<float> work (maxChannels, signal.getNumSamples());
-        timeRounds (runs, signal, work, rounds, blockSize);
+    // Channels past a plug-in's own stay silent; the signal is in the first two.
+    juce::AudioBuffer<float> work (maxChannels, signal.getNumSamples());
+    for (int round = 0; round < rounds; ++round)
+        for (size_t size = 0; size < std::size (blockSizes); ++size)
+            timeRound (runsBySize[size], signal, work, round, round == rounds - 1, blockSizes[size]);
 
-        for (const auto& run : runs)
+    std::vector<Row> rows;
+    for (size_t size = 0; size < std::size (blockSizes); ++size)
+        for (const auto& run : runsBySize[size])
         {
             const auto [fastest, slowest] =
                 std::minmax_element (run.nsPerFrame.begin(), run.nsPerFrame.end());
-            rows.push_back ({run.contender, blockSize, median (run.nsPerFrame), *fastest, *slowest});
+            rows.push_back ({run.contender, blockSizes[size], median (run.nsPerFrame), *fastest, *slowest});
         }
-    }
 
     printTable (rows);
     return 0;
@@ -415,7 +419,7 @@ void printUsage()
         "  Renders the same stereo 48 kHz demo signal through the built Corvalis VST3 and LV2 and the\n"
         "  Debian multiband compressors (Calf, LSP, ZaMultiCompX2) at blocks 32 and 512 and\n"
         "  prints the processing thread's CPU time per stereo frame.\n"
-        "  --rounds N    alternating rounds per block size, median taken (default 5)\n"
+        "  --rounds N    rounds, each timing every plug-in at both block sizes; median taken (default 5)\n"
         "  --seconds S   length of the signal (default 60)\n"
         "  --only NAME   only the plug-ins whose title contains NAME (to profile one, e.g. with perf)\n"
         "  --list        print every plug-in's hosted parameters and exit\n");

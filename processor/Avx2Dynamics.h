@@ -181,17 +181,17 @@ inline __m256 byLane (const PerBand& values)
 
 // The gain curve's constants by lane, as the vectors below take them. The regions are told apart by
 // comparing the linear level with the linear thresholds.
-inline void makeCurveLanes (const GainCurve& c, CurveLanes& lanes)
+inline void makeCurveLanes (const GainCurve& c, CurveLanes& curveLanes)
 {
     const auto lines = curveLines (c);
-    _mm256_store_ps (lanes.upper, exp2Of<8> (byLane (lines.upperOctaves)));
-    _mm256_store_ps (lanes.lower, exp2Of<8> (byLane (lines.lowerOctaves)));
-    _mm256_store_ps (lanes.floor, exp2Of<8> (byLane (lines.floorOctaves)));
-    _mm256_store_ps (lanes.rampSlope, byLane (lines.rampSlope));
-    _mm256_store_ps (lanes.rampOffset, byLane (lines.rampOffset));
-    _mm256_store_ps (lanes.targetOffset, byLane (lines.targetOffset));
-    _mm256_store_ps (lanes.floorSlope, byLane (lines.floorSlope));
-    _mm256_store_ps (lanes.floorOffset, byLane (lines.floorOffset));
+    _mm256_store_ps (curveLanes.upper, exp2Of<8> (byLane (lines.upperOctaves)));
+    _mm256_store_ps (curveLanes.lower, exp2Of<8> (byLane (lines.lowerOctaves)));
+    _mm256_store_ps (curveLanes.floor, exp2Of<8> (byLane (lines.floorOctaves)));
+    _mm256_store_ps (curveLanes.rampSlope, byLane (lines.rampSlope));
+    _mm256_store_ps (curveLanes.rampOffset, byLane (lines.rampOffset));
+    _mm256_store_ps (curveLanes.targetOffset, byLane (lines.targetOffset));
+    _mm256_store_ps (curveLanes.floorSlope, byLane (lines.floorSlope));
+    _mm256_store_ps (curveLanes.floorOffset, byLane (lines.floorOffset));
 }
 
 // The gain curve of all eight lanes, as lines in log2 terms (CurveLines), in vectors of eight lanes or of
@@ -201,11 +201,10 @@ template <int width = 8> struct LaneCurves
     using F = Floats<width>;
     using Vector = typename F::Vector;
 
-    explicit LaneCurves (const CurveLanes& lanes)
-        : upper (of (lanes.upper)), lower (of (lanes.lower)), floor (of (lanes.floor)),
-          rampSlope (of (lanes.rampSlope)), rampOffset (of (lanes.rampOffset)),
-          targetOffset (of (lanes.targetOffset)), floorSlope (of (lanes.floorSlope)),
-          floorOffset (of (lanes.floorOffset))
+    explicit LaneCurves (const CurveLanes& c)
+        : upper (of (c.upper)), lower (of (c.lower)), floor (of (c.floor)), rampSlope (of (c.rampSlope)),
+          rampOffset (of (c.rampOffset)), targetOffset (of (c.targetOffset)), floorSlope (of (c.floorSlope)),
+          floorOffset (of (c.floorOffset))
     {
     }
 
@@ -234,7 +233,7 @@ template <int width = 8> struct LaneCurves
     Vector upper, lower, floor, rampSlope, rampOffset, targetOffset, floorSlope, floorOffset;
 
 private:
-    static Vector of (const float* lanes) { return F::fromEight (_mm256_load_ps (lanes)); }
+    static Vector of (const float* eight) { return F::fromEight (_mm256_load_ps (eight)); }
 };
 
 // The eight peak followers in double precision, two vectors of four lanes.

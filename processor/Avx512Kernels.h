@@ -53,7 +53,8 @@ struct PipelinedSplit
             v2[s] = merged (branches.v2[s], bands.v2[s]);
         }
         for (int n = 0; n < delay && n < length; ++n)
-            branchOutputs[n] = runBranches (_mm512_castps128_ps512 (input (n)), branchLanes);
+            branchOutputs[n] = third.run (
+                _mm512_castps512_ps128 (runShared (_mm512_castps128_ps512 (input (n)), branchLanes)));
     }
 
     // The eight bands of sample i, for i = 0, 1, 2 ... in turn.
@@ -61,6 +62,7 @@ struct PipelinedSplit
     {
         const auto fed = i + delay;
         const auto slot = i % delay;
+        // Lanes 0-3 from the sample fed, 4-11 each band's branch output of sample i (two bands a branch).
         const auto index = _mm512_setr_epi32 (0, 1, 2, 3, 16, 16, 17, 17, 18, 18, 19, 19, 0, 0, 0, 0);
 
         if (fed < length)
@@ -118,11 +120,6 @@ private:
             in = out;
         }
         return in;
-    }
-
-    __m128 runBranches (__m512 in, __mmask16 lanes)
-    {
-        return third.run (_mm512_castps512_ps128 (runShared (in, lanes)));
     }
 
     // Lanes 4-11 down to 0-7.
