@@ -137,6 +137,7 @@ private:
     avx2::LiveStage<BranchStage, BranchStage::sections - 1> third;
     __m128 branchOutputs[delay]{};
 };
+
 // The eight peak followers in one vector. The eight envelopes are read as three vectors of eight doubles
 // with their fields picked out by permutes, and the levels written back with masked stores (a copy through
 // the stack, or gathers, cost a short block more).
@@ -183,16 +184,16 @@ private:
     static_assert (sizeof (BandEnvelope) == fields * sizeof (double) && offsetof (BandEnvelope, level) == 0);
 
     // Lane k's field is double 3k + which of the three rows: lanes 0-4 (and 5 for the levels) lie in the
-    // first two rows, the others in the third.
+    // first two rows, the others (lanes 5-7, or 6-7) in the third.
     template <int which> static __m512d field (const __m512d (&rows)[fields])
     {
         constexpr auto at = [] (int lane) { return (long long) (fields * lane + which); };
-        constexpr auto fifthInThird = at (5) >= 16;
+        constexpr auto sixthInThird = at (5) >= 16;
         const auto firstTwo = _mm512_permutex2var_pd (
             rows[0], _mm512_setr_epi64 (at (0), at (1), at (2), at (3), at (4), at (5) % 16, 0, 0), rows[1]);
         return _mm512_mask_permutexvar_pd (
-            firstTwo, fifthInThird ? 0xe0 : 0xc0,
-            _mm512_setr_epi64 (0, 0, 0, 0, 0, fifthInThird ? at (5) - 16 : 0, at (6) - 16, at (7) - 16),
+            firstTwo, sixthInThird ? 0xe0 : 0xc0,
+            _mm512_setr_epi64 (0, 0, 0, 0, 0, sixthInThird ? at (5) - 16 : 0, at (6) - 16, at (7) - 16),
             rows[2]);
     }
 

@@ -1,5 +1,6 @@
-// The one-pass engine for CPUs with AVX-512 (this file alone is compiled for it): the gain curve runs on
-// two samples at once, with the same rounding in every lane as on AVX2.
+// The one-pass engine for CPUs with AVX-512 (this file alone is compiled for it): the tree pipelined in one
+// vector, the followers in one, the gain curve on two samples at once with the same rounding in every lane
+// as on AVX2, and each group's gains beside the next group's split.
 #include "Avx512Kernels.h"
 #include "EngineOnePass.h"
 

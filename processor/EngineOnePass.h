@@ -48,10 +48,9 @@ inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const G
     typename Parts::Tree tree (branches, bandFilters, left, right, numSamples);
 
     // A sample's eight bands; then followed, detected and gained: the level includes the sample it gains.
-    const auto split = [&] (int i) { return tree.bandsOf (i); };
     const auto step = [&] (int i)
     {
-        const auto bands = split (i);
+        const auto bands = tree.bandsOf (i);
         return _mm256_mul_ps (bands, curves.gains (followers.follow (bands)));
     };
 
@@ -99,7 +98,7 @@ inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const G
         {
             for (int k = 0; k < 8; ++k)
             {
-                current->rows[k] = split (i + k);
+                current->rows[k] = tree.bandsOf (i + k);
                 current->detected[k] = followers.follow (current->rows[k]);
             }
             if (i > 0)
@@ -109,7 +108,7 @@ inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const G
         else
         {
             for (int k = 0; k < 8; ++k)
-                current->rows[k] = split (i + k);
+                current->rows[k] = tree.bandsOf (i + k);
             for (int k = 0; k < 8; ++k)
                 current->detected[k] = followers.follow (current->rows[k]);
             finish (*current, i);
