@@ -18,6 +18,12 @@ namespace
 {
 inline constexpr __mmask16 branchLanes = 0x000f, bandLanes = 0x0ff0, allLanes = 0xffff;
 
+// The first count of eight lanes.
+inline __mmask8 firstLanes (int count)
+{
+    return (__mmask8) ((1u << count) - 1u);
+}
+
 // Lanes 0-3 from a branch row, 4-11 from a band row, 12-15 zero.
 inline __m512 merged (const float* branchRow, const float* bandRow)
 {
@@ -83,8 +89,7 @@ struct PipelinedSplit
     void storeInto (BranchStage& branches, BandStage& bands, int numChannels) const
     {
         const auto usedBranchLanes = numChannels * 2;
-        const auto branchMask = (__mmask8) ((1u << usedBranchLanes) - 1u);
-        const auto bandMask = (__mmask8) ((1u << (numChannels * numBands)) - 1u);
+        const auto branchMask = firstLanes (usedBranchLanes), bandMask = firstLanes (numChannels * numBands);
         const auto store = [&] (__m512 memory, float* branchRow, float* bandRow)
         {
             const auto kept = cleared (memory);
@@ -149,7 +154,7 @@ struct Followers
         const __m512d rows[fields] = {_mm512_loadu_pd (doubles), _mm512_loadu_pd (doubles + 8),
                                       _mm512_loadu_pd (doubles + 16)};
         // A mono block runs silence through the right channel's lanes and leaves their levels alone.
-        levels = _mm512_maskz_mov_pd (lanesUpTo (usedLanes), field<0> (rows));
+        levels = _mm512_maskz_mov_pd (firstLanes (usedLanes), field<0> (rows));
         attacks = field<1> (rows);
         releases = field<2> (rows);
     }
@@ -196,8 +201,6 @@ private:
             _mm512_setr_epi64 (0, 0, 0, 0, 0, sixthInThird ? at (5) - 16 : 0, at (6) - 16, at (7) - 16),
             rows[2]);
     }
-
-    static __mmask8 lanesUpTo (int usedLanes) { return (__mmask8) ((1u << usedLanes) - 1u); }
 
     __m512d levels, attacks, releases;
 };

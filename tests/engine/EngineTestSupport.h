@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -193,15 +194,20 @@ inline std::unique_ptr<PluginProcessor> makePreparedProcessor (const EngineSetti
     return processor;
 }
 
-// Runs `audio` through the processor in place, in consecutive blocks whose lengths cycle through blockSizes.
+// Runs `audio` through the processor in place, in consecutive blocks whose lengths cycle through blockSizes;
+// beforeBlock, if given, is called with each block's index before it is processed (to move parameters
+// between blocks, as automation does).
 inline void processInBlocks (PluginProcessor& processor, juce::AudioBuffer<float>& audio,
-                             const std::vector<int>& blockSizes)
+                             const std::vector<int>& blockSizes,
+                             const std::function<void (int block)>& beforeBlock = {})
 {
     juce::MidiBuffer midi;
     size_t next = 0;
 
     for (int start = 0; start < audio.getNumSamples();)
     {
+        if (beforeBlock)
+            beforeBlock ((int) next);
         const auto length = std::min (blockSizes[next++ % blockSizes.size()], audio.getNumSamples() - start);
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
                                         length);
@@ -210,9 +216,10 @@ inline void processInBlocks (PluginProcessor& processor, juce::AudioBuffer<float
     }
 }
 
-inline void processInBlocks (PluginProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize)
+inline void processInBlocks (PluginProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize,
+                             const std::function<void (int block)>& beforeBlock = {})
 {
-    processInBlocks (processor, audio, std::vector<int>{blockSize});
+    processInBlocks (processor, audio, std::vector<int>{blockSize}, beforeBlock);
 }
 
 inline bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

@@ -231,16 +231,13 @@ TEST (FastEngine, FollowsEveryMoveOfTheCurveAsTheKernelsDo)
         auto processor = makePreparedProcessor();
         processor->engineKernel = engine;
         auto audio = coverage (2, 48000.0);
-        juce::MidiBuffer midi;
-        constexpr int blockSize = 256;
-        for (int start = 0, block = 0; start < audio.getNumSamples(); start += blockSize, ++block)
-        {
-            setParameter (*processor, parameterTable::effect.id, -20.0f + 5.0f * (float) (block % 9));
-            setParameter (*processor, parameterTable::tone.id, (float) (block % 7));
-            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, start,
-                                           juce::jmin (blockSize, audio.getNumSamples() - start));
-            processor->processBlock (view, midi);
-        }
+        processInBlocks (*processor, audio, 256,
+                         [&] (int block)
+                         {
+                             setParameter (*processor, parameterTable::effect.id,
+                                           -20.0f + 5.0f * (float) (block % 9));
+                             setParameter (*processor, parameterTable::tone.id, (float) (block % 7));
+                         });
         return audio;
     };
 
