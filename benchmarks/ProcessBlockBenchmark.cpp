@@ -30,6 +30,8 @@ void processBlock (benchmark::State& state, Kernels choice)
     juce::MidiBuffer midi;
     int position = 0;
 
+    // A DAW's audio thread flushes denormals, so processBlock finds the control register set already.
+    const juce::ScopedNoDenormals noDenormals;
     for (auto _ : state)
     {
         if (position + blockSize > input.getNumSamples())

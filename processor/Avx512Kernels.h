@@ -151,8 +151,8 @@ struct Followers
     Followers (const BandEnvelope* envelopes, int usedLanes)
     {
         const auto* doubles = &envelopes->level;
-        const __m512d rows[fields] = {_mm512_loadu_pd (doubles), _mm512_loadu_pd (doubles + 8),
-                                      _mm512_loadu_pd (doubles + 16)};
+        for (int row = 0; row < fields; ++row)
+            rows[row] = _mm512_loadu_pd (doubles + 8 * row);
         // A mono block runs silence through the right channel's lanes and leaves their levels alone.
         levels = _mm512_maskz_mov_pd (firstLanes (usedLanes), field<0> (rows));
         attacks = field<1> (rows);
@@ -170,14 +170,16 @@ struct Followers
         return _mm512_cvtpd_ps (levels);
     }
 
-    // Row r's place p holds lane (8r + p) / 3's level where 8r + p is a multiple of 3.
+    // Row r's place p holds lane (8r + p) / 3's level where 8r + p is a multiple of 3. Each row is
+    // stored whole, the levels blended into it as read (nothing else in it changes during a block): the
+    // processor reads the levels back at once, and a read of a masked store waits for it to complete.
     void storeInto (BandEnvelope* envelopes, int usedLanes) const
     {
         const auto store = [&] (int row, __mmask8 places, __m512i lanes)
         {
             const auto used = _mm512_cmplt_epi64_mask (lanes, _mm512_set1_epi64 (usedLanes));
-            _mm512_mask_storeu_pd (&envelopes->level + 8 * row, places & used,
-                                   _mm512_permutexvar_pd (lanes, levels));
+            _mm512_storeu_pd (&envelopes->level + 8 * row,
+                              _mm512_mask_permutexvar_pd (rows[row], places & used, lanes, levels));
         };
         store (0, 0x49, _mm512_setr_epi64 (0, 0, 0, 1, 0, 0, 2, 0));
         store (1, 0x92, _mm512_setr_epi64 (0, 3, 0, 0, 4, 0, 0, 5));
@@ -190,19 +192,19 @@ private:
 
     // Lane k's field is double 3k + which of the three rows: lanes 0-4 (and 5 for the levels) lie in the
     // first two rows, the others (lanes 5-7, or 6-7) in the third.
-    template <int which> static __m512d field (const __m512d (&rows)[fields])
+    template <int which> static __m512d field (const __m512d (&from)[fields])
     {
         constexpr auto at = [] (int lane) { return (long long) (fields * lane + which); };
         constexpr auto sixthInThird = at (5) >= 16;
         const auto firstTwo = _mm512_permutex2var_pd (
-            rows[0], _mm512_setr_epi64 (at (0), at (1), at (2), at (3), at (4), at (5) % 16, 0, 0), rows[1]);
+            from[0], _mm512_setr_epi64 (at (0), at (1), at (2), at (3), at (4), at (5) % 16, 0, 0), from[1]);
         return _mm512_mask_permutexvar_pd (
             firstTwo, sixthInThird ? 0xe0 : 0xc0,
             _mm512_setr_epi64 (0, 0, 0, 0, 0, sixthInThird ? at (5) - 16 : 0, at (6) - 16, at (7) - 16),
-            rows[2]);
+            from[2]);
     }
 
-    __m512d levels, attacks, releases;
+    __m512d rows[fields], levels, attacks, releases;
 };
 } // namespace
 } // namespace kernels::avx512
