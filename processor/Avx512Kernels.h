@@ -1,12 +1,10 @@
 #pragma once
 
-// For the AVX-512 engine only. The tree in one 512-bit vector per sample, pipelined. Lanes 0-3 hold the
-// branch streams of one sample, lanes 4-11 the band streams of the sample two before it, so the two
-// stages' first two sections run in the same instructions, and the branches' third section runs on its own
-// four lanes. Each stream sees the straightforward kernel's operations in the same order (Avx2Filters.h),
-// so the bands come out bit for bit the same. The band lanes take the branch output of two samples back,
-// not one, so that a sample's bands never wait on the branch sections in flight beside them. And the eight
-// band followers in one vector of doubles.
+// For the AVX-512 engine only. The tree in one 512-bit vector per sample, pipelined: the branches' first
+// two sections, the bands' two sections and the branches' third section each on their own lanes, for three
+// different samples, in the same instructions. Each stream sees the straightforward kernel's operations in
+// the same order (Avx2Filters.h), so the bands come out bit for bit the same. And the eight band followers
+// in one vector of doubles.
 #include "Avx2Filters.h"
 
 #include <cstddef>
@@ -16,20 +14,10 @@ namespace kernels::avx512
 // Internal to the file that includes this (see Avx2Filters.h).
 namespace
 {
-inline constexpr __mmask16 branchLanes = 0x000f, bandLanes = 0x0ff0, allLanes = 0xffff;
-
 // The first count of eight lanes.
 inline __mmask8 firstLanes (int count)
 {
     return (__mmask8) ((1u << count) - 1u);
-}
-
-// Lanes 0-3 from a branch row, 4-11 from a band row, 12-15 zero.
-inline __m512 merged (const float* branchRow, const float* bandRow)
-{
-    const auto index = _mm512_setr_epi32 (0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 0, 0, 0, 0);
-    return _mm512_maskz_permutex2var_ps (0x0fff, _mm512_castps128_ps512 (_mm_load_ps (branchRow)), index,
-                                         _mm512_castps256_ps512 (_mm256_load_ps (bandRow)));
 }
 
 // The framework's clearing of memories of 1e-8 or less (or not a number), as storeMemories does it.
@@ -41,110 +29,135 @@ inline __m512 cleared (__m512 v)
     return _mm512_maskz_mov_ps (kept, v);
 }
 
+// The tree in one vector per step, in two slots of one section each. Step t runs the branches' first two
+// sections for sample t on lanes 0-3, the bands' two sections for sample t - 4 on lanes 4-11 and the
+// branches' third section for sample t - 2 on lanes 12-15, in the first slot (the second passes those
+// through). Each step takes its lanes 4-15 from the output of the step two before it: with the one just
+// before, every step waited on that one's whole chain. Every lane does work (the third section on lanes of
+// its own cost a sixth more a sample); the price is four steps a block that fill and empty the pipeline.
 struct PipelinedSplit
 {
-    // Feeds the branches the block's first two samples; bandsOf (0) then gives the first sample's bands.
+
+    // Runs the steps before the first sample's bands.
     PipelinedSplit (const BranchStage& branches, const BandStage& bands, const float* leftChannel,
                     const float* rightChannel, int numSamples)
-        : left (leftChannel), right (rightChannel), length (numSamples), third (branches)
+        : left (leftChannel), right (rightChannel), length (numSamples)
     {
-        for (int s = 0; s < shared; ++s)
+        for (int s = 0; s < slots; ++s)
         {
-            b0[s] = merged (branches.b0[s], bands.b0[s]);
-            b1[s] = merged (branches.b1[s], bands.b1[s]);
-            b2[s] = merged (branches.b2[s], bands.b2[s]);
-            a1[s] = merged (branches.a1[s], bands.a1[s]);
-            a2[s] = merged (branches.a2[s], bands.a2[s]);
-            v1[s] = merged (branches.v1[s], bands.v1[s]);
-            v2[s] = merged (branches.v2[s], bands.v2[s]);
+            // Lanes 12-15 of the second slot only pass through: their row is any, the first slot's.
+            const auto top = s == 0 ? third : 0;
+            const auto merge = [&] (const auto& branchRows, const auto& bandRows)
+            { return merged (branchRows[s], bandRows[s], branchRows[top]); };
+            b0[s] = merge (branches.b0, bands.b0);
+            b1[s] = merge (branches.b1, bands.b1);
+            b2[s] = merge (branches.b2, bands.b2);
+            a1[s] = merge (branches.a1, bands.a1);
+            a2[s] = merge (branches.a2, bands.a2);
+            v1[s] = merge (branches.v1, bands.v1);
+            v2[s] = merge (branches.v2, bands.v2);
         }
-        for (int n = 0; n < delay && n < length; ++n)
-            branchOutputs[n] = third.run (
-                _mm512_castps512_ps128 (runShared (_mm512_castps128_ps512 (input (n)), branchLanes)));
+        for (int t = 0; t < depth; ++t)
+            step (t);
     }
 
     // The eight bands of sample i, for i = 0, 1, 2 ... in turn.
-    __m256 bandsOf (int i)
-    {
-        const auto fed = i + delay;
-        const auto slot = i % delay;
-        // Lanes 0-3 from the sample fed, 4-11 each band's branch output of sample i (two bands a branch).
-        const auto index = _mm512_setr_epi32 (0, 1, 2, 3, 16, 16, 17, 17, 18, 18, 19, 19, 0, 0, 0, 0);
-
-        if (fed < length)
-        {
-            const auto in = _mm512_maskz_permutex2var_ps (0x0fff, _mm512_castps128_ps512 (input (fed)), index,
-                                                          _mm512_castps128_ps512 (branchOutputs[slot]));
-            const auto out = runShared (in, allLanes);
-            branchOutputs[slot] = third.run (_mm512_castps512_ps128 (out));
-            return bandsFrom (out);
-        }
-
-        const auto in = _mm512_maskz_permutex2var_ps (bandLanes, _mm512_setzero_ps(), index,
-                                                      _mm512_castps128_ps512 (branchOutputs[slot]));
-        return bandsFrom (runShared (in, bandLanes));
-    }
+    __m256 bandsOf (int i) { return bandsFrom (step (i + depth)); }
 
     // The memories of the lanes in use back into the stages; those of a mono block's right lanes stay.
     void storeInto (BranchStage& branches, BandStage& bands, int numChannels) const
     {
-        const auto usedBranchLanes = numChannels * 2;
-        const auto branchMask = firstLanes (usedBranchLanes), bandMask = firstLanes (numChannels * numBands);
-        const auto store = [&] (__m512 memory, float* branchRow, float* bandRow)
+        const auto branchMask = firstLanes (numChannels * 2), bandMask = firstLanes (numChannels * numBands);
+        const auto store = [&] (const __m512 (&memories)[slots], auto& branchRows, auto& bandRows)
         {
-            const auto kept = cleared (memory);
-            _mm_mask_store_ps (branchRow, branchMask, _mm512_castps512_ps128 (kept));
-            _mm256_mask_store_ps (bandRow, bandMask, bandsFrom (kept));
+            for (int s = 0; s < slots; ++s)
+            {
+                const auto kept = cleared (memories[s]);
+                _mm_mask_store_ps (branchRows[s], branchMask, _mm512_castps512_ps128 (kept));
+                _mm256_mask_store_ps (bandRows[s], bandMask, bandsFrom (kept));
+            }
+            _mm_mask_store_ps (branchRows[third], branchMask,
+                               _mm512_extractf32x4_ps (cleared (memories[0]), 3));
         };
-        for (int s = 0; s < shared; ++s)
-        {
-            store (v1[s], branches.v1[s], bands.v1[s]);
-            store (v2[s], branches.v2[s], bands.v2[s]);
-        }
-        third.storeInto (branches, usedBranchLanes);
+        store (v1, branches.v1, bands.v1);
+        store (v2, branches.v2, bands.v2);
     }
 
 private:
-    static constexpr int shared = BandStage::sections, delay = 2;
+    static constexpr int slots = BandStage::sections, third = BranchStage::sections - 1, gap = 2,
+                         depth = 2 * gap;
+    static_assert (third == slots, "the branches' last section runs in the top lanes");
 
-    __m128 input (int i) const
+    static constexpr __mmask16 branchLanes = 0x000f, bandLanes = 0x0ff0, topLanes = 0xf000, allLanes = 0xffff;
+
+    // Lanes 0-3 from a branch row, 4-11 from a band row, 12-15 from the branch row given for the top.
+    static __m512 merged (const float* branchRow, const float* bandRow, const float* topRow)
     {
-        const auto l = left[i], r = right != nullptr ? right[i] : 0.0f;
-        return _mm_setr_ps (l, l, r, r);
+        const auto low =
+            _mm512_insertf32x4 (_mm512_castps128_ps512 (_mm_load_ps (branchRow)), _mm_load_ps (topRow), 3);
+        return _mm512_mask_permutexvar_ps (low, bandLanes,
+                                           _mm512_setr_epi32 (0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0),
+                                           _mm512_castps256_ps512 (_mm256_load_ps (bandRow)));
     }
 
-    // The first two sections on the lanes given (the others keep their memories).
-    __m512 runShared (__m512 in, __mmask16 lanes)
+    // Step t, its output kept for the step two on. The lanes it runs follow from t and the block's length:
+    // between the steps that fill and empty the pipeline, all of them.
+    __m512 step (int t)
     {
-        for (int s = 0; s < shared; ++s)
+        auto& carried = outputs[t % gap];
+        const auto fed = t < length;
+        // Lanes 0-3 the sample's input (left, left, right, right), 4-11 each band's branch output (two
+        // bands a branch) and 12-15 the branches' second-section output, both from the step two before.
+        const auto index = _mm512_setr_epi32 (16, 16, 17, 17, 12, 12, 13, 13, 14, 14, 15, 15, 0, 1, 2, 3);
+        const auto in = _mm512_permutex2var_ps (carried, index,
+                                                _mm512_castps128_ps512 (fed ? input (t) : _mm_setzero_ps()));
+
+        if (fed && t >= depth)
+            carried = runSlots (in, allLanes);
+        else
+            carried = runSlots (in, (fed ? branchLanes : 0) | (t >= depth ? bandLanes : 0) |
+                                        (t >= gap && t - gap < length ? topLanes : 0));
+        return carried;
+    }
+
+    // The left and right samples in lanes 0 and 1.
+    __m128 input (int i) const
+    {
+        const auto l = _mm_load_ss (left + i);
+        return right != nullptr ? _mm_unpacklo_ps (l, _mm_load_ss (right + i)) : l;
+    }
+
+    // Both slots on the lanes given (the others keep their memories, and pass their input through).
+    __m512 runSlots (__m512 in, __mmask16 lanes)
+    {
+        for (int s = 0; s < slots; ++s)
         {
-            const auto out = _mm512_mask_add_ps (in, lanes, _mm512_mul_ps (b0[s], in), v1[s]);
+            const auto active = s == 0 ? lanes : (__mmask16) (lanes & ~topLanes);
+            const auto out = _mm512_mask_add_ps (in, active, _mm512_mul_ps (b0[s], in), v1[s]);
             v1[s] = _mm512_mask_add_ps (
-                v1[s], lanes, _mm512_sub_ps (_mm512_mul_ps (b1[s], in), _mm512_mul_ps (a1[s], out)), v2[s]);
-            v2[s] = _mm512_mask_sub_ps (v2[s], lanes, _mm512_mul_ps (b2[s], in), _mm512_mul_ps (a2[s], out));
+                v1[s], active, _mm512_sub_ps (_mm512_mul_ps (b1[s], in), _mm512_mul_ps (a1[s], out)), v2[s]);
+            v2[s] = _mm512_mask_sub_ps (v2[s], active, _mm512_mul_ps (b2[s], in), _mm512_mul_ps (a2[s], out));
             in = out;
         }
         return in;
     }
 
     // Lanes 4-11 down to 0-7.
-    static __m256 bandsFrom (__m512 out)
+    static __m256 bandsFrom (__m512 v)
     {
-        return _mm512_castps512_ps256 (_mm512_permutexvar_ps (
-            _mm512_setr_epi32 (4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0, 0, 0), out));
+        return _mm512_castps512_ps256 (
+            _mm512_permutexvar_ps (_mm512_setr_epi32 (4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0, 0, 0), v));
     }
 
     const float* left;
     const float* right;
     int length;
-    __m512 b0[shared], b1[shared], b2[shared], a1[shared], a2[shared], v1[shared], v2[shared];
-    // The branches' last section, on lanes 0-3 alone.
-    avx2::LiveStage<BranchStage, BranchStage::sections - 1> third;
-    __m128 branchOutputs[delay]{};
+    __m512 b0[slots], b1[slots], b2[slots], a1[slots], a2[slots], v1[slots], v2[slots];
+    __m512 outputs[gap]{};
 };
 
 // The eight peak followers in one vector. The eight envelopes are read as three vectors of eight doubles
-// with their fields picked out by permutes, and the levels written back with masked stores (a copy through
+// with their fields picked out by permutes, and the levels written back blended into those (a copy through
 // the stack, or gathers, cost a short block more).
 struct Followers
 {
