@@ -29,15 +29,14 @@ inline __m512 cleared (__m512 v)
     return _mm512_maskz_mov_ps (kept, v);
 }
 
-// The tree in one vector per step, in two slots of one section each. Step t runs the branches' first two
-// sections for sample t on lanes 0-3, the bands' two sections for sample t - 4 on lanes 4-11 and the
-// branches' third section for sample t - 2 on lanes 12-15, in the first slot (the second passes those
-// through). Each step takes its lanes 4-15 from the output of the step two before it: with the one just
-// before, every step waited on that one's whole chain. Every lane does work (the third section on lanes of
-// its own cost a sixth more a sample); the price is four steps a block that fill and empty the pipeline.
+// The tree in one vector per step, in two slots of one section each. Step t runs the bands' two sections
+// for sample t - 4 on lanes 0-7, the branches' first two sections for sample t on lanes 8-11 and their
+// third section for sample t - 2 on lanes 12-15, in the first slot (the second passes those through). Each
+// step takes all but its input from the output of the step two before it: with the one just before, every
+// step waited on that one's whole chain. Every lane does work (the third section on lanes of its own cost
+// a tenth more a sample); the price is four steps a block more that fill and empty the pipeline.
 struct PipelinedSplit
 {
-
     // Runs the steps before the first sample's bands.
     PipelinedSplit (const BranchStage& branches, const BandStage& bands, const float* leftChannel,
                     const float* rightChannel, int numSamples)
@@ -73,8 +72,8 @@ struct PipelinedSplit
             for (int s = 0; s < slots; ++s)
             {
                 const auto kept = cleared (memories[s]);
-                _mm_mask_store_ps (branchRows[s], branchMask, _mm512_castps512_ps128 (kept));
                 _mm256_mask_store_ps (bandRows[s], bandMask, bandsFrom (kept));
+                _mm_mask_store_ps (branchRows[s], branchMask, _mm512_extractf32x4_ps (kept, 2));
             }
             _mm_mask_store_ps (branchRows[third], branchMask,
                                _mm512_extractf32x4_ps (cleared (memories[0]), 3));
@@ -88,16 +87,14 @@ private:
                          depth = 2 * gap;
     static_assert (third == slots, "the branches' last section runs in the top lanes");
 
-    static constexpr __mmask16 branchLanes = 0x000f, bandLanes = 0x0ff0, topLanes = 0xf000, allLanes = 0xffff;
+    static constexpr __mmask16 bandLanes = 0x00ff, branchLanes = 0x0f00, topLanes = 0xf000, allLanes = 0xffff;
 
-    // Lanes 0-3 from a branch row, 4-11 from a band row, 12-15 from the branch row given for the top.
+    // Lanes 0-7 from a band row, 8-11 from a branch row, 12-15 from the branch row given for the top.
     static __m512 merged (const float* branchRow, const float* bandRow, const float* topRow)
     {
-        const auto low =
-            _mm512_insertf32x4 (_mm512_castps128_ps512 (_mm_load_ps (branchRow)), _mm_load_ps (topRow), 3);
-        return _mm512_mask_permutexvar_ps (low, bandLanes,
-                                           _mm512_setr_epi32 (0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0),
-                                           _mm512_castps256_ps512 (_mm256_load_ps (bandRow)));
+        const auto bands = _mm512_castps256_ps512 (_mm256_load_ps (bandRow));
+        return _mm512_insertf32x4 (_mm512_insertf32x4 (bands, _mm_load_ps (branchRow), 2),
+                                   _mm_load_ps (topRow), 3);
     }
 
     // Step t, its output kept for the step two on. The lanes it runs follow from t and the block's length:
@@ -106,9 +103,10 @@ private:
     {
         auto& carried = outputs[t % gap];
         const auto fed = t < length;
-        // Lanes 0-3 the sample's input (left, left, right, right), 4-11 each band's branch output (two
-        // bands a branch) and 12-15 the branches' second-section output, both from the step two before.
-        const auto index = _mm512_setr_epi32 (16, 16, 17, 17, 12, 12, 13, 13, 14, 14, 15, 15, 0, 1, 2, 3);
+        // Lanes 0-7 each band's branch output (two bands a branch), 8-11 the sample's input (left, left,
+        // right, right) and 12-15 the branches' second-section output, all but the input from the step two
+        // before.
+        const auto index = _mm512_setr_epi32 (12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 17, 17, 8, 9, 10, 11);
         const auto in = _mm512_permutex2var_ps (carried, index,
                                                 _mm512_castps128_ps512 (fed ? input (t) : _mm_setzero_ps()));
 
@@ -142,12 +140,7 @@ private:
         return in;
     }
 
-    // Lanes 4-11 down to 0-7.
-    static __m256 bandsFrom (__m512 v)
-    {
-        return _mm512_castps512_ps256 (
-            _mm512_permutexvar_ps (_mm512_setr_epi32 (4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0, 0, 0), v));
-    }
+    static __m256 bandsFrom (__m512 v) { return _mm512_castps512_ps256 (v); }
 
     const float* left;
     const float* right;
