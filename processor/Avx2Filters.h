@@ -56,17 +56,17 @@ template <> struct Ops<8>
     }
 };
 
-// A stage's sections from the first given on, run on all its lanes at once for the length of a block: the
-// memories in registers, the coefficients read where the stage keeps them (copying them in would cost a
-// short block more than it saves).
-template <typename Stage, int first = 0> struct LiveStage
+// A stage's sections, run on all its lanes at once for the length of a block: the memories in registers,
+// the coefficients read where the stage keeps them (copying them in would cost a short block more than it
+// saves).
+template <typename Stage> struct LiveStage
 {
     using O = Ops<Stage::lanes>;
     using Vector = typename O::Vector;
 
     explicit LiveStage (const Stage& stage) : coefficients (stage)
     {
-        for (int s = first; s < Stage::sections; ++s)
+        for (int s = 0; s < Stage::sections; ++s)
         {
             v1[s] = O::load (stage.v1[s]);
             v2[s] = O::load (stage.v2[s]);
@@ -76,7 +76,7 @@ template <typename Stage, int first = 0> struct LiveStage
     Vector run (Vector in)
     {
         const auto& c = coefficients;
-        for (int s = first; s < Stage::sections; ++s)
+        for (int s = 0; s < Stage::sections; ++s)
         {
             const auto out = O::add (O::mul (O::load (c.b0[s]), in), v1[s]);
             v1[s] = O::add (O::sub (O::mul (O::load (c.b1[s]), in), O::mul (O::load (c.a1[s]), out)), v2[s]);
@@ -92,7 +92,7 @@ template <typename Stage, int first = 0> struct LiveStage
     {
         const auto tiny = O::set (1.0e-8f), minusTiny = O::set (-1.0e-8f);
         const auto cleared = [&] (Vector v) { return O::zeroUnless (O::outside (v, minusTiny, tiny), v); };
-        for (int s = first; s < Stage::sections; ++s)
+        for (int s = 0; s < Stage::sections; ++s)
         {
             O::storeFirst (stage.v1[s], usedLanes, cleared (v1[s]));
             O::storeFirst (stage.v2[s], usedLanes, cleared (v2[s]));
