@@ -74,9 +74,9 @@ struct PipelinedSplit
                 const auto kept = cleared (memories[s]);
                 _mm256_mask_store_ps (bandRows[s], bandMask, bandsFrom (kept));
                 _mm_mask_store_ps (branchRows[s], branchMask, _mm512_extractf32x4_ps (kept, 2));
+                if (s == 0) // the first slot's top lanes: the branches' third section
+                    _mm_mask_store_ps (branchRows[third], branchMask, _mm512_extractf32x4_ps (kept, 3));
             }
-            _mm_mask_store_ps (branchRows[third], branchMask,
-                               _mm512_extractf32x4_ps (cleared (memories[0]), 3));
         };
         store (v1, branches.v1, bands.v1);
         store (v2, branches.v2, bands.v2);
