@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Buttons.h"
+#include "controls/Buttons.h"
 #include "looks/ButtonLooks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -63,6 +63,20 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
 {
     setResizable (false, false);
 
+    addCaptions();
+    addKnobs();
+    addToneStrip();
+    attachParameters();
+    addBypassAndReset();
+    addMemoryButtons();
+    showAgreementUntilAccepted();
+    takeKeyboardFocusFromTheWindow();
+
+    startTimer (timerIntervalMs);
+}
+
+void PluginEditor::addCaptions()
+{
     struct Caption
     {
         juce::Label& label;
@@ -86,7 +100,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
         // The knobs and the tone strip carry these words as their titles and meanings.
         caption.label.setAccessible (false);
     }
+}
 
+void PluginEditor::addKnobs()
+{
     effectSlider = makeKnob ("Effect", 50, giantSliderLook);
     effectSlider->setColour (juce::Slider::rotarySliderFillColourId, foregroundColour);
     effectSlider->setRotaryParameters (-0.75f * juce::MathConstants<float>::pi,
@@ -108,7 +125,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
     releaseSlider->setDescription ("How slowly each band returns quiet material to its target");
     releaseSlider->valueText = [] (const juce::String& hostText)
     { return spokenTime (hostText, timeTables::releaseMs); };
+}
 
+void PluginEditor::addToneStrip()
+{
     // Never shown: it ties the tone buttons to the Tone parameter.
     toneSlider = std::make_unique<juce::Slider> (juce::Slider::Rotary, juce::Slider::TextBoxBelow);
     toneSlider->addListener (this);
@@ -128,7 +148,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
         colourButton (button, modeOffColour, modeOnColour, modeOffTextColour, modeOnTextColour);
         toneStrip.addAndMakeVisible (button);
     }
+}
 
+void PluginEditor::attachParameters()
+{
     auto& parameters = pluginProcessor.parameters;
     effectAttachment =
         std::make_unique<SliderAttachment> (parameters, parameterTable::effect.id, *effectSlider);
@@ -139,7 +162,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
     toneAttachment = std::make_unique<SliderAttachment> (parameters, parameterTable::tone.id, *toneSlider);
 
     updateToneButtons();
+}
 
+void PluginEditor::addBypassAndReset()
+{
     addAndMakeVisible (bypassButton);
     bypassButton.setLookAndFeel (&bypassButtonLook);
     bypassButton.setButtonText ("Bypass");
@@ -153,7 +179,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
     resetButton.setToggleState (false, juce::dontSendNotification);
     colourButton (resetButton, toggleOnColour, toggleOnColour, toggleOnTextColour, toggleOnTextColour);
     resetButton.onClick = [this] { resetControls(); };
+}
 
+void PluginEditor::addMemoryButtons()
+{
     const char* const slotNames[] = {"A", "B", "C"};
     for (int k = 0; k < (int) memoryButtons.size(); ++k)
     {
@@ -167,7 +196,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
         button.onClick = [this, k] { selectMemorySlot (k); };
     }
     updateMemoryButtons();
+}
 
+void PluginEditor::showAgreementUntilAccepted()
+{
     // Creating the folder may fail (read-only documents): acceptance then just cannot be remembered.
     if (const auto folder = EULA::agreementFolder(); !folder.isDirectory())
         folder.createDirectory();
@@ -185,15 +217,16 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
         setSize (agreementWidth, agreementHeight);
         agreementPanel.setVisible (true);
     }
+}
 
+void PluginEditor::takeKeyboardFocusFromTheWindow()
+{
     // Tab stays among the editor's own stops, and focus given to the window passes to its first stop. The
     // editor's group has no name of its own: the window around it is named after the plug-in, and a screen
     // reader need not say it twice.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
-
-    startTimer (timerIntervalMs);
 }
 
 PluginEditor::~PluginEditor()

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Buttons.h"
 #include "ControlGroup.h"
 #include "FocusOrder.h"
 #include "Knob.h"
 #include "agreement/EULA.h"
+#include "controls/Buttons.h"
 #include "looks/ButtonLooks.h"
 #include "looks/SliderLooks.h"
 #include "processor/PluginProcessor.h"
@@ -71,6 +71,16 @@ public:
     juce::Component::SafePointer<juce::Component> outlinedControl;
 
 private:
+    // The constructor's steps, in the order it takes them.
+    void addCaptions();
+    void addKnobs();
+    void addToneStrip();
+    void attachParameters();
+    void addBypassAndReset();
+    void addMemoryButtons();
+    void showAgreementUntilAccepted();
+    void takeKeyboardFocusFromTheWindow();
+
     // The stops in Tab order (the lit tone standing for the strip), or in reading order for screen
     // readers (the strip as a group).
     std::vector<FocusOrder::Stop> focusStops (bool forKeyboard);

@@ -8,7 +8,7 @@ set -euo pipefail
 
 # dpkg-dev and file let CPack compute the Debian package's dependencies.
 packages=(
-    cmake ninja-build pkg-config g++ gzip dpkg-dev file
+    cmake ninja-build ccache pkg-config g++ gzip dpkg-dev file
     juce-modules-source lv2-dev fonts-liberation2
     libflac-dev libebur128-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libx11-dev
 )
