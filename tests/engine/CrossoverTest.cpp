@@ -11,7 +11,7 @@ namespace corvalis::test
 {
 namespace
 {
-constexpr double inputAmplitude = 0.5;
+constexpr double sineInputAmplitude = 0.5;
 
 struct SplitSine
 {
@@ -27,11 +27,11 @@ SplitSine splitSine (double frequency, double sampleRate)
 
     const auto settle = (int) (0.3 * sampleRate);
     const auto window = (int) (0.3 * sampleRate);
-    const auto input = makeSine (2, settle + window, frequency, inputAmplitude, sampleRate);
+    const auto input = makeSine (2, settle + window, frequency, sineInputAmplitude, sampleRate);
     crossover.splitBands (input);
 
     const auto measure = [&] (const float* samples)
-    { return sineAmplitude (samples + settle, window, frequency, sampleRate) / inputAmplitude; };
+    { return sineAmplitude (samples + settle, window, frequency, sampleRate) / sineInputAmplitude; };
 
     SplitSine result;
 

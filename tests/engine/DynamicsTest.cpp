@@ -11,14 +11,12 @@ namespace corvalis::test
 {
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int subsonic = 0, mellow = 1, warm = 2, natural = 3, bright = 4, sharp = 6;
 
 // Fast attack and slow release keep the follower at the band's peak level.
 EngineSettings peakFollowing (float effect, int tone)
 {
     EngineSettings settings;
-    settings.sampleRate = sampleRate;
+    settings.sampleRate = testRate;
     settings.effect = effect;
     settings.tone = tone;
     settings.attack = 1;
@@ -51,10 +49,10 @@ TEST_P (SteadyTone, ComesOutAtTheCurveGain)
     auto processor = makePreparedProcessor (peakFollowing (c.effect, c.tone));
 
     const auto frequency = toneHz[(size_t) c.band];
-    const auto amplitude = toneAmplitudeForBandLevel (frequency, sampleRate, c.band, c.bandLevelDb);
+    const auto amplitude = toneAmplitudeForBandLevel (frequency, testRate, c.band, c.bandLevelDb);
     const auto measured = measureSteadyToneGainDb (*processor, frequency, {amplitude, amplitude});
     const auto expected =
-        expectedToneGainDb (frequency, sampleRate, c.band, c.bandLevelDb, c.bandGainDb, c.effect, c.tone);
+        expectedToneGainDb (frequency, testRate, c.band, c.bandLevelDb, c.bandGainDb, c.effect, c.tone);
 
     // The expectation adds the tone's small share in the neighbouring bands at their own gains (it moves a
     // loud band-3 tone at Effect +20 by almost 1 dB). The follower ripples a little between peaks, which
@@ -115,13 +113,13 @@ TEST (Dynamics, ChannelsAreNotLinked)
 {
     auto processor = makePreparedProcessor (peakFollowing (20.0f, natural));
     const auto frequency = toneHz[0];
-    const auto loud = toneAmplitudeForBandLevel (frequency, sampleRate, 0, -6.0);
-    const auto quiet = toneAmplitudeForBandLevel (frequency, sampleRate, 0, -60.0);
+    const auto loud = toneAmplitudeForBandLevel (frequency, testRate, 0, -6.0);
+    const auto quiet = toneAmplitudeForBandLevel (frequency, testRate, 0, -60.0);
 
     const auto measured = measureSteadyToneGainDb (*processor, frequency, {loud, quiet});
 
-    EXPECT_NEAR (measured[0], expectedToneGainDb (frequency, sampleRate, 0, -6.0, 0.0, 20.0, natural), 0.1);
-    EXPECT_NEAR (measured[1], expectedToneGainDb (frequency, sampleRate, 0, -60.0, 20.0, 20.0, natural), 0.1);
+    EXPECT_NEAR (measured[0], expectedToneGainDb (frequency, testRate, 0, -6.0, 0.0, 20.0, natural), 0.1);
+    EXPECT_NEAR (measured[1], expectedToneGainDb (frequency, testRate, 0, -60.0, 20.0, 20.0, natural), 0.1);
 }
 
 //==============================================================================
@@ -148,30 +146,30 @@ constexpr double stepToneHz = 15877.0;
 GainTrack trackLevelStep (PluginProcessor& processor, double firstLevelDb, double secondLevelDb,
                           double stepSeconds, double totalSeconds)
 {
-    const auto numSamples = (int) (totalSeconds * sampleRate);
-    const auto stepSample = (int) (stepSeconds * sampleRate);
-    const auto firstAmplitude = toneAmplitudeForBandLevel (stepToneHz, sampleRate, 3, firstLevelDb);
-    const auto secondAmplitude = toneAmplitudeForBandLevel (stepToneHz, sampleRate, 3, secondLevelDb);
+    const auto numSamples = (int) (totalSeconds * testRate);
+    const auto stepSample = (int) (stepSeconds * testRate);
+    const auto firstAmplitude = toneAmplitudeForBandLevel (stepToneHz, testRate, 3, firstLevelDb);
+    const auto secondAmplitude = toneAmplitudeForBandLevel (stepToneHz, testRate, 3, secondLevelDb);
 
     juce::AudioBuffer<float> audio (2, numSamples);
 
     for (int channel = 0; channel < 2; ++channel)
     {
         auto* samples = audio.getWritePointer (channel);
-        writeSine (samples, stepSample, stepToneHz, firstAmplitude, sampleRate);
-        writeSine (samples + stepSample, numSamples - stepSample, stepToneHz, secondAmplitude, sampleRate,
+        writeSine (samples, stepSample, stepToneHz, firstAmplitude, testRate);
+        writeSine (samples + stepSample, numSamples - stepSample, stepToneHz, secondAmplitude, testRate,
                    stepSample);
     }
 
     processInBlocks (processor, audio, 512);
 
     GainTrack track;
-    const auto window = (int) (track.windowSeconds * sampleRate);
+    const auto window = (int) (track.windowSeconds * testRate);
 
     for (int start = 0; start + window <= numSamples; start += window)
     {
         const auto inputAmplitude = start + window <= stepSample ? firstAmplitude : secondAmplitude;
-        const auto out = sineAmplitude (audio.getReadPointer (0, start), window, stepToneHz, sampleRate);
+        const auto out = sineAmplitude (audio.getReadPointer (0, start), window, stepToneHz, testRate);
         track.gainDb.push_back (gainToDb (out / inputAmplitude));
     }
 
@@ -273,7 +271,7 @@ double timeUntilLevels (BandDynamics& dynamics, float value, double rate, Predic
 
     int samples = 0;
 
-    while (!allReached() && samples < (int) sampleRate)
+    while (!allReached() && samples < (int) testRate)
     {
         for (auto& buffer : bands)
             for (int band = 0; band < 4; ++band)

@@ -24,6 +24,12 @@ namespace corvalis::test
 {
 inline constexpr double pi = juce::MathConstants<double>::pi;
 
+// The rate the engine tests play at where the rate is not what they are about.
+inline constexpr double testRate = 48000.0;
+
+// Tone indices, in the order of the Tone parameter.
+inline constexpr int subsonic = 0, mellow = 1, warm = 2, natural = 3, bright = 4, sizzle = 5, sharp = 6;
+
 // Split frequencies of the product's band layout.
 inline constexpr auto splitHz = product::splitHz;
 

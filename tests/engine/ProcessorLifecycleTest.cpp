@@ -10,7 +10,6 @@ namespace corvalis::test
 {
 namespace
 {
-constexpr double sampleRate = 48000.0;
 
 juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& buffer)
 {
@@ -31,7 +30,7 @@ juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& signal, int star
 EngineSettings liftedSettings()
 {
     EngineSettings settings;
-    settings.sampleRate = sampleRate;
+    settings.sampleRate = testRate;
     settings.effect = 6.0f;
     return settings;
 }
@@ -40,7 +39,7 @@ EngineSettings liftedSettings()
 TEST (ProcessorLifecycle, BlockBeforePrepareComesBackUntouched)
 {
     PluginProcessor processor;
-    auto audio = makeProgramme (3, 512, sampleRate);
+    auto audio = makeProgramme (3, 512, testRate);
     const auto original = copyOf (audio);
 
     juce::MidiBuffer midi;
@@ -66,15 +65,15 @@ TEST (ProcessorLifecycle, HasOneNamelessProgramThatSelectingLeavesAlone)
 TEST (ProcessorLifecycle, DefaultsCutQuietLowMidsOnly)
 {
     PluginProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, 512);
-    processor.prepareToPlay (sampleRate, 512);
+    processor.setRateAndBufferSizeDetails (testRate, 512);
+    processor.prepareToPlay (testRate, 512);
 
     for (const auto band : {0, 1})
     {
         const auto frequency = toneHz[(size_t) band];
-        const auto amplitude = toneAmplitudeForBandLevel (frequency, sampleRate, band, -60.0);
+        const auto amplitude = toneAmplitudeForBandLevel (frequency, testRate, band, -60.0);
         const auto expected =
-            expectedToneGainDb (frequency, sampleRate, band, -60.0, band == 1 ? -1.5 : 0.0, 0.0, 3);
+            expectedToneGainDb (frequency, testRate, band, -60.0, band == 1 ? -1.5 : 0.0, 0.0, 3);
 
         EXPECT_NEAR (measureSteadyToneGainDb (processor, frequency, {amplitude, amplitude})[0], expected,
                      0.05)
@@ -86,9 +85,9 @@ TEST (ProcessorLifecycle, BypassPassesAudioUntouchedAndResumesWhereItStopped)
 {
     auto bypassing = makePreparedProcessor (liftedSettings());
     auto uninterrupted = makePreparedProcessor (liftedSettings());
-    const auto before = makeProgramme (2, 9600, sampleRate, 1);
-    const auto during = makeProgramme (2, 4096, sampleRate, 2);
-    const auto after = makeProgramme (2, 9600, sampleRate, 3);
+    const auto before = makeProgramme (2, 9600, testRate, 1);
+    const auto during = makeProgramme (2, 4096, testRate, 2);
+    const auto after = makeProgramme (2, 9600, testRate, 3);
 
     auto a = copyOf (before), b = copyOf (before);
     processInBlocks (*bypassing, a, 512);
@@ -111,7 +110,7 @@ TEST (ProcessorLifecycle, ZeroLengthBlocksChangeNothing)
 {
     auto withEmptyBlocks = makePreparedProcessor (liftedSettings());
     auto reference = makePreparedProcessor (liftedSettings());
-    const auto signal = makeProgramme (2, 24000, sampleRate);
+    const auto signal = makeProgramme (2, 24000, testRate);
 
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> empty (2, 0);
@@ -134,7 +133,7 @@ TEST (ProcessorLifecycle, ZeroLengthBlocksChangeNothing)
 TEST (ProcessorLifecycle, SoundsTheSameWhetherTheHostFlushesDenormalsAndLeavesItsModeAlone)
 {
     // A programme that fades into the denormal range (below 1.2e-38) and stays there.
-    auto signal = makeProgramme (2, 24000, sampleRate);
+    auto signal = makeProgramme (2, 24000, testRate);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 12000; i < 24000; ++i)
             signal.setSample (channel, i, signal.getSample (channel, i) * 1.0e-36f);
@@ -162,7 +161,7 @@ TEST (ProcessorLifecycle, ChangingBlockLengthsSoundsLikeOneLongBlock)
 {
     auto varying = makePreparedProcessor (liftedSettings());
     auto single = makePreparedProcessor (liftedSettings());
-    const auto signal = makeProgramme (2, 72000, sampleRate);
+    const auto signal = makeProgramme (2, 72000, testRate);
 
     auto inVaryingBlocks = copyOf (signal), inOneBlock = copyOf (signal);
     processInBlocks (*varying, inVaryingBlocks, {512, 37, 4096, 1, 300, 2048, 2});
@@ -179,13 +178,13 @@ TEST (ProcessorLifecycle, PreparingAgainStartsAfresh)
     auto played = makeProgramme (2, 44100, 44100.0);
     processInBlocks (*reused, played, 512);
 
-    reused->setRateAndBufferSizeDetails (sampleRate, 256);
-    reused->prepareToPlay (sampleRate, 256);
-    settings.sampleRate = sampleRate;
+    reused->setRateAndBufferSizeDetails (testRate, 256);
+    reused->prepareToPlay (testRate, 256);
+    settings.sampleRate = testRate;
     settings.blockSize = 256;
     auto fresh = makePreparedProcessor (settings);
 
-    const auto signal = makeProgramme (2, 24000, sampleRate, 7);
+    const auto signal = makeProgramme (2, 24000, testRate, 7);
     auto fromReused = copyOf (signal), fromFresh = copyOf (signal);
     processInBlocks (*reused, fromReused, 256);
     processInBlocks (*fresh, fromFresh, 256);
@@ -224,7 +223,7 @@ TEST (ProcessorLayout, MonoChannelIsProcessedLikeTheLeftOfAStereoPair)
     ASSERT_EQ (monoProcessor->getTotalNumOutputChannels(), 1);
     auto stereoProcessor = makePreparedProcessor (liftedSettings());
 
-    const auto stereo = makeProgramme (2, 24000, sampleRate);
+    const auto stereo = makeProgramme (2, 24000, testRate);
     juce::AudioBuffer<float> mono (1, stereo.getNumSamples());
     mono.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
 
@@ -244,7 +243,7 @@ TEST (ProcessorLayout, ChannelsBeyondTheBusesComeBackSilent)
 {
     auto threeChannels = makePreparedProcessor (liftedSettings());
     auto twoChannels = makePreparedProcessor (liftedSettings());
-    const auto signal = makeProgramme (3, 12000, sampleRate);
+    const auto signal = makeProgramme (3, 12000, testRate);
 
     auto wide = copyOf (signal);
     processInBlocks (*threeChannels, wide, 512);
@@ -265,8 +264,8 @@ double gainBetweenDb (const juce::AudioBuffer<float>& processed, const juce::Aud
                       int channel, double frequency)
 {
     const auto n = processed.getNumSamples();
-    return gainToDb (sineAmplitude (processed.getReadPointer (channel), n, frequency, sampleRate) /
-                     sineAmplitude (reference.getReadPointer (channel), n, frequency, sampleRate));
+    return gainToDb (sineAmplitude (processed.getReadPointer (channel), n, frequency, testRate) /
+                     sineAmplitude (reference.getReadPointer (channel), n, frequency, testRate));
 }
 
 // Two processors at the defaults play the same quiet tones (band 0 left, band 3 right); one of them
@@ -290,7 +289,7 @@ struct ParameterChangeFixture : ::testing::Test
             const auto band = channel == 0 ? 0 : 3;
             const auto frequency = toneHz[(size_t) band];
             writeSine (signal.getWritePointer (channel), signal.getNumSamples(), frequency,
-                       toneAmplitudeForBandLevel (frequency, sampleRate, band, bandLevelDb), sampleRate);
+                       toneAmplitudeForBandLevel (frequency, testRate, band, bandLevelDb), testRate);
         }
 
         // Let the filters and followers settle.
@@ -327,7 +326,6 @@ TEST_F (ParameterChangeFixture, ChangeIsHeardFromTheNextBlock)
 
 TEST_F (ParameterChangeFixture, ChangesBetweenTwoBlocksApplyTogetherAndTheLastToneWins)
 {
-    constexpr int mellow = 1, natural = 3;
     setParameter (*changed, parameterTable::effect.id, 12.0f);
 
     for (const auto tone : {0, 1, 2, 3, 4, 5, 6, mellow})
@@ -339,8 +337,8 @@ TEST_F (ParameterChangeFixture, ChangesBetweenTwoBlocksApplyTogetherAndTheLastTo
     const auto expectedDb = [] (int band, double gainDb, double referenceGainDb)
     {
         const auto frequency = toneHz[(size_t) band];
-        return expectedToneGainDb (frequency, sampleRate, band, bandLevelDb, gainDb, 12.0, mellow) -
-               expectedToneGainDb (frequency, sampleRate, band, bandLevelDb, referenceGainDb, 0.0, natural);
+        return expectedToneGainDb (frequency, testRate, band, bandLevelDb, gainDb, 12.0, mellow) -
+               expectedToneGainDb (frequency, testRate, band, bandLevelDb, referenceGainDb, 0.0, natural);
     };
 
     EXPECT_NEAR (gainBetweenDb (out, referenceOut, 0, toneHz[0]), expectedDb (0, 15.0, 0.0), 0.05);
@@ -371,7 +369,7 @@ TEST_P (NonFiniteInput, NextFiniteBlockSoundsLikeAFreshStart)
     auto clean = makePreparedProcessor (liftedSettings());
     auto fresh = makePreparedProcessor (liftedSettings());
 
-    const auto signal = makeProgramme (2, 24000 + blockSize + 4096, sampleRate);
+    const auto signal = makeProgramme (2, 24000 + blockSize + 4096, testRate);
     auto lead = slice (signal, 0, 24000), leadCopy = copyOf (lead);
     processInBlocks (*corrupted, lead, blockSize);
     processInBlocks (*clean, leadCopy, blockSize);

@@ -30,7 +30,6 @@ TEST (Voicings, EveryVoicingAddsItsOffsetsToTheEffect)
 
 TEST (Voicings, IndexOutsideTheRangePlaysAsSharp)
 {
-    constexpr int sharp = 6;
     BandDynamics dynamics;
 
     for (const auto voicing : {-1, 7, 100, std::numeric_limits<int>::min()})

@@ -12,10 +12,10 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double automationRate = 48000.0;
 // Half a block holds half a period of the lowest tone (50 Hz), so the peak of a half block is the tone's
 // level.
-constexpr int blockSize = 1024;
+constexpr int automationBlockSize = 1024;
 constexpr int changeBlock = 47; // about one second in
 constexpr double toleranceDb = 0.5;
 
@@ -50,7 +50,8 @@ void setPlain (juce::AudioPluginInstance& plugin, const Setting& setting)
 // Peak level (dBFS) of the second half of a block, past the first moments of a change.
 double secondHalfLevelDb (const juce::AudioBuffer<float>& block)
 {
-    return juce::Decibels::gainToDecibels (block.getMagnitude (blockSize / 2, blockSize / 2), -200.0f);
+    return juce::Decibels::gainToDecibels (
+        block.getMagnitude (automationBlockSize / 2, automationBlockSize / 2), -200.0f);
 }
 
 class Automation : public ::testing::TestWithParam<std::tuple<BuiltFormat, Case>>
@@ -65,11 +66,11 @@ class FirstBlock : public ::testing::TestWithParam<BuiltFormat>
 TEST_P (Automation, AValueSentWithABlockIsHeardFromThatBlockOn)
 {
     const auto& [format, c] = GetParam();
-    auto loaded = loadBuilt (format, sampleRate, blockSize);
+    auto loaded = loadBuilt (format, automationRate, automationBlockSize);
     ASSERT_NE (loaded.instance, nullptr) << loaded.error;
     auto& plugin = *loaded.instance;
 
-    plugin.prepareToPlay (sampleRate, blockSize);
+    plugin.prepareToPlay (automationRate, automationBlockSize);
     for (const auto& setting : c.before)
         setPlain (plugin, setting);
 
@@ -82,8 +83,8 @@ TEST_P (Automation, AValueSentWithABlockIsHeardFromThatBlockOn)
         if (n == changeBlock)
             setPlain (plugin, c.change);
 
-        auto block = makeTone (2, blockSize, c.toneHz, n < changeBlock ? c.inputBeforeDb : c.inputAfterDb,
-                               sampleRate, phase);
+        auto block = makeTone (2, automationBlockSize, c.toneHz,
+                               n < changeBlock ? c.inputBeforeDb : c.inputAfterDb, automationRate, phase);
         plugin.processBlock (block, midi);
         levels.push_back (secondHalfLevelDb (block));
     }
@@ -96,18 +97,18 @@ TEST_P (Automation, AValueSentWithABlockIsHeardFromThatBlockOn)
 // The renderer's way in: settings handed over with preparing play from the first block.
 TEST_P (FirstBlock, SettingsGivenWhilePreparingPlayFromTheFirstBlock)
 {
-    auto loaded = loadBuilt (GetParam(), sampleRate, blockSize);
+    auto loaded = loadBuilt (GetParam(), automationRate, automationBlockSize);
     ASSERT_NE (loaded.instance, nullptr) << loaded.error;
     auto& plugin = *loaded.instance;
 
     const auto missing = hosting::prepareWithParameters (
-        plugin, {{"Effect", 20.0f}, {"Attack", 1.0f}, {"Release", 9.0f}, {"Tone", 3.0f}}, sampleRate,
-        blockSize);
+        plugin, {{"Effect", 20.0f}, {"Attack", 1.0f}, {"Release", 9.0f}, {"Tone", 3.0f}}, automationRate,
+        automationBlockSize);
     EXPECT_TRUE (missing.isEmpty()) << missing.joinIntoString (", ");
 
     // A quiet 500 Hz tone (band 1) is lifted by Effect +20 less Natural's 1.5 dB as soon as the fast
     // follower has met it.
-    auto block = makeTone (2, blockSize, 500.0, -50.0, sampleRate);
+    auto block = makeTone (2, automationBlockSize, 500.0, -50.0, automationRate);
     juce::MidiBuffer midi;
     plugin.processBlock (block, midi);
     EXPECT_NEAR (secondHalfLevelDb (block), -50.0 + 18.5, toleranceDb);
@@ -117,7 +118,7 @@ TEST_P (FirstBlock, SettingsGivenWhilePreparingPlayFromTheFirstBlock)
 // signal), a 50 Hz tone in band 0 (Subsonic +4.5 dB, Sharp -4.5 dB); quiet means below the band's lower
 // threshold, loud means at or above -10 dBFS, where the gain is 0 dB.
 // clang-format off
-const Case cases[] = {
+const Case automationCases[] = {
     { "Effect", {{"Effect", 0}, {"Attack", 1}, {"Release", 9}, {"Tone", 3}}, {"Effect", 20},
       500.0, -50, -50, -50 - 1.5, -50 + 18.5 },
     { "Tone", {{"Effect", 0}, {"Attack", 1}, {"Release", 9}, {"Tone", 0}}, {"Tone", 6},
@@ -137,7 +138,7 @@ const Case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P (Formats, Automation,
                           ::testing::Combine (::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2),
-                                              ::testing::ValuesIn (cases)),
+                                              ::testing::ValuesIn (automationCases)),
                           [] (const auto& instance) {
                               return std::string (nameOf (std::get<0> (instance.param))) + "_" +
                                      std::get<1> (instance.param).name;

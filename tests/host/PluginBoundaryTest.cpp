@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double loadRate = 48000.0;
+constexpr int loadBlockSize = 512;
 
 juce::AudioChannelSet mono()
 {
@@ -52,7 +52,7 @@ class PluginBoundary : public ::testing::TestWithParam<BuiltFormat>
 protected:
     void SetUp() override
     {
-        auto loaded = loadBuilt (GetParam(), sampleRate, blockSize);
+        auto loaded = loadBuilt (GetParam(), loadRate, loadBlockSize);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
         plugin = std::move (loaded.instance);
     }

@@ -3,26 +3,6 @@
 
 #include <string_view>
 
-namespace
-{
-juce::StringArray relativeFilesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& found :
-         folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-        names.add (found.getRelativePathFrom (folder));
-    names.sort (false);
-    return names;
-}
-
-juce::MemoryBlock contentsOf (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData (data);
-    return data;
-}
-} // namespace
-
 // A folder tree with one undecodable file: the others render into a mirrored tree, the bad one is named
 // on its own line, in the summary and in the report, and the exit status says that something failed.
 TEST_F (Renderer, RendersAFolderTreeAndNamesTheFileThatFailed)

@@ -25,13 +25,6 @@ juce::var settingsOf (const juce::File& report)
     return readJson (report)["settings"];
 }
 
-juce::MemoryBlock contentsOf (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData (data);
-    return data;
-}
-
 // A tone that swells from quiet to loud and back, so that every setting changes the result.
 // Renders the input to FOLDER/NAME.wav with the report FOLDER/NAME.json; returns the written bytes.
 juce::MemoryBlock renderWithReport (const juce::File& input, const juce::File& outputWithoutExtension,

@@ -30,6 +30,24 @@ inline juce::var readJson (const juce::File& file)
     return juce::JSON::parse (file);
 }
 
+inline juce::MemoryBlock contentsOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+// The files below the folder, as paths relative to it, sorted; links are not followed.
+inline juce::StringArray relativeFilesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& found :
+         folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        names.add (found.getRelativePathFrom (folder));
+    names.sort (false);
+    return names;
+}
+
 // The lines of a program's output that report an error.
 inline juce::StringArray errorLines (const ProgramRun& run)
 {

@@ -10,22 +10,6 @@ extern char** environ;
 
 namespace
 {
-juce::MemoryBlock contentsOf (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData (data);
-    return data;
-}
-
-juce::StringArray relativeFilesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& found : folder.findChildFiles (juce::File::findFiles, true, "*"))
-        names.add (found.getRelativePathFrom (folder));
-    names.sort (false);
-    return names;
-}
-
 // A report's JSON without what differs between runs of the same batch: its timings, its shard and where
 // its outputs went (below `outputs`).
 juce::String comparable (const juce::File& report, const juce::File& outputs)

@@ -7,12 +7,12 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
+constexpr double roundTripRate = 48000.0;
+constexpr int roundTripBlockSize = 256;
 
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin()
 {
-    auto loaded = hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), sampleRate, blockSize);
+    auto loaded = hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), roundTripRate, roundTripBlockSize);
     EXPECT_NE (loaded.instance, nullptr) << loaded.error;
     return std::move (loaded.instance);
 }
@@ -33,14 +33,14 @@ juce::MemoryBlock projectWithSlots()
 
 TEST (StateRoundTrip, ARestoredInstancePlaysAndSavesExactlyLikeTheSavedOne)
 {
-    const auto input = makeDemoSignal (sampleRate, 3.0);
+    const auto input = makeDemoSignal (roundTripRate, 3.0);
 
     auto original = loadBuiltPlugin();
     ASSERT_NE (original, nullptr);
     const auto project = hosting::vst3HostState (projectWithSlots());
     original->setStateInformation (project.getData(), (int) project.getSize());
-    original->prepareToPlay (sampleRate, blockSize);
-    const auto originalOutput = hosting::renderInBlocks (*original, input, blockSize);
+    original->prepareToPlay (roundTripRate, roundTripBlockSize);
+    const auto originalOutput = hosting::renderInBlocks (*original, input, roundTripBlockSize);
 
     juce::MemoryBlock saved;
     original->getStateInformation (saved);
@@ -49,17 +49,17 @@ TEST (StateRoundTrip, ARestoredInstancePlaysAndSavesExactlyLikeTheSavedOne)
     // opens a preset on a running track.
     auto restored = loadBuiltPlugin();
     ASSERT_NE (restored, nullptr);
-    restored->prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> silence (2, blockSize * 4);
+    restored->prepareToPlay (roundTripRate, roundTripBlockSize);
+    juce::AudioBuffer<float> silence (2, roundTripBlockSize * 4);
     silence.clear();
-    hosting::renderInBlocks (*restored, silence, blockSize); // leaves the engine at rest
+    hosting::renderInBlocks (*restored, silence, roundTripBlockSize); // leaves the engine at rest
     restored->setStateInformation (saved.getData(), (int) saved.getSize());
-    const auto restoredOutput = hosting::renderInBlocks (*restored, input, blockSize);
+    const auto restoredOutput = hosting::renderInBlocks (*restored, input, roundTripBlockSize);
 
     auto defaults = loadBuiltPlugin();
     ASSERT_NE (defaults, nullptr);
-    defaults->prepareToPlay (sampleRate, blockSize);
-    const auto defaultOutput = hosting::renderInBlocks (*defaults, input, blockSize);
+    defaults->prepareToPlay (roundTripRate, roundTripBlockSize);
+    const auto defaultOutput = hosting::renderInBlocks (*defaults, input, roundTripBlockSize);
 
     auto firstDifference = -1, differsFromDefaults = 0;
     for (int c = 0; c < 2; ++c)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PeImage.h"
+#include "WineRun.h"
 
 #include <set>
 
@@ -11,14 +12,9 @@ namespace
 constexpr std::uint32_t versionType = 16, manifestType = 24;
 constexpr std::uint32_t usEnglish = 0x0409;
 
-juce::File bundle()
-{
-    return juce::File (CORVALIS_RELEASE_VST3);
-}
-
 juce::File windowsModule()
 {
-    return bundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3");
+    return releaseBundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3");
 }
 
 class WindowsModuleFile : public ::testing::Test
@@ -67,11 +63,11 @@ TEST_F (WindowsModuleFile, IsA64BitDllInTheBundleBesideTheLinuxModule)
 {
     EXPECT_EQ (image->machine, 0x8664); // x86-64
     EXPECT_NE (image->characteristics & 0x2000, 0) << "not marked as a DLL";
-    EXPECT_TRUE (bundle().getChildFile ("Contents/x86_64-linux/Corvalis.so").existsAsFile());
+    EXPECT_TRUE (releaseBundle().getChildFile ("Contents/x86_64-linux/Corvalis.so").existsAsFile());
 
     juce::StringArray architectures;
     for (const auto& folder :
-         bundle().getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false))
+         releaseBundle().getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false))
         architectures.add (folder.getFileName());
     architectures.sort (false);
     EXPECT_EQ (architectures.joinIntoString (" "), CORVALIS_RELEASE_ARCHITECTURES);

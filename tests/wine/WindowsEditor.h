@@ -15,11 +15,6 @@ namespace wineeditor
 constexpr int startLimitMs = 60000;
 constexpr int answerLimitMs = 20000;
 
-inline juce::File bundle()
-{
-    return juce::File (CORVALIS_RELEASE_VST3);
-}
-
 // The Windows Documents folder of the editor tests' prefix: the shell's personal folder of the Wine user,
 // who is named after the Unix user.
 inline juce::File windowsDocuments()
@@ -99,7 +94,7 @@ private:
                                 CORVALIS_WINE,
                                 CORVALIS_WINE_PROBE,
                                 "editor",
-                                windowsPath (bundle()),
+                                windowsPath (releaseBundle()),
                                 juce::String (topLeft.x),
                                 juce::String (topLeft.y)};
         words.addArray (options);
@@ -132,7 +127,7 @@ protected:
         if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
             GTEST_FAIL() << "no X server: install xvfb (" << problem << ")";
         xsession::installErrorHandlers();
-        ASSERT_TRUE (bundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3").existsAsFile());
+        ASSERT_TRUE (releaseBundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3").existsAsFile());
     }
 };
 } // namespace wineeditor

@@ -55,20 +55,12 @@ juce::String typeName (int controlType)
     }
 }
 
-juce::StringArray strings (const juce::var& list)
-{
-    juce::StringArray result;
-    if (const auto* items = list.getArray())
-        for (const auto& item : *items)
-            result.add (item.toString());
-    return result;
-}
-
 // One reading of the tree (or the outcome of one pattern call) as the probe answered it.
 struct Reading
 {
     explicit Reading (const juce::var& answer)
-        : reply (answer), unsupported (strings (answer["unsupported"])), failed (strings (answer["failed"]))
+        : reply (answer), unsupported (stringsOf (answer["unsupported"])),
+          failed (stringsOf (answer["failed"]))
     {
         if (const auto* list = answer["elements"].getArray())
             elements = *list;

@@ -54,7 +54,7 @@ TEST_F (WineEditor, ShowsTheAgreementAndRecordsItsAcceptanceAsTheLinuxModuleDoes
 
     const PrivateHome home;
     {
-        const HostedEditor linuxEditor (bundle(), {40, 40});
+        const HostedEditor linuxEditor (releaseBundle(), {40, 40});
         ASSERT_NE (linuxEditor.plugin(), nullptr) << linuxEditor.error();
         const auto area = linuxEditor.screenBounds();
         ASSERT_EQ (area.withZeroOrigin(), juce::Rectangle<int> (720, 600));
@@ -83,7 +83,7 @@ TEST_F (WineEditor, OpensAtItsWorkingSizeDrawnAsTheLinuxModuleDrawsIt)
     // Side by side on one screen: the Windows module's editor above, the Linux module's below.
     WindowsEditor windows ({20, 20});
     ASSERT_TRUE (windows.isOpen()) << "the probe did not open the editor";
-    const HostedEditor linuxEditor (bundle(), {20, 400});
+    const HostedEditor linuxEditor (releaseBundle(), {20, 400});
     ASSERT_NE (linuxEditor.plugin(), nullptr) << linuxEditor.error();
 
     const auto windowsArea = boundsIn (windows.openingState());

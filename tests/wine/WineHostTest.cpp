@@ -10,23 +10,9 @@
 
 namespace
 {
-juce::File bundle()
-{
-    return juce::File (CORVALIS_RELEASE_VST3);
-}
-
 juce::String text (const juce::var& report, const char* name)
 {
     return report.getProperty (name, {}).toString();
-}
-
-juce::StringArray strings (const juce::var& list)
-{
-    juce::StringArray result;
-    if (const auto* array = list.getArray())
-        for (const auto& item : *array)
-            result.add (item.toString());
-    return result;
 }
 
 constexpr float tolerance = 1.0e-6f;
@@ -36,7 +22,7 @@ class WineHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (bundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3").existsAsFile());
+        ASSERT_TRUE (releaseBundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3").existsAsFile());
         ASSERT_TRUE (folder.createDirectory());
         input = makeDemoSignal (crosshost::sampleRate, 2.0);
         ASSERT_TRUE (writeAudioFile (inputFile, input, crosshost::sampleRate, 32));
@@ -50,7 +36,8 @@ protected:
                                             juce::StringArray* parameterTexts = nullptr)
     {
         auto rendered = crosshost::renderFresh (
-            hosting::loadVst3 (bundle(), crosshost::sampleRate, crosshost::blockSize), settings, input);
+            hosting::loadVst3 (releaseBundle(), crosshost::sampleRate, crosshost::blockSize), settings,
+            input);
         EXPECT_EQ (rendered.error, "");
         if (saved != nullptr)
             *saved = rendered.saved;
@@ -61,7 +48,7 @@ protected:
 
     ProbeRun renderOnWindows (const juce::StringArray& options, juce::AudioBuffer<float>& output)
     {
-        juce::StringArray arguments{"render", windowsPath (bundle()), windowsPath (inputFile),
+        juce::StringArray arguments{"render", windowsPath (releaseBundle()), windowsPath (inputFile),
                                     windowsPath (outputFile)};
         arguments.addArray (options);
         auto run = runProbe (arguments);
@@ -89,7 +76,7 @@ juce::StringArray windowsParameterTexts (const juce::var& report)
 
 TEST_F (WineHost, LoadsTheWindowsModuleWithItsIdentityAndParameters)
 {
-    const auto run = runProbe ({"describe", windowsPath (bundle())});
+    const auto run = runProbe ({"describe", windowsPath (releaseBundle())});
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto& report = run.report;
 
@@ -104,7 +91,7 @@ TEST_F (WineHost, LoadsTheWindowsModuleWithItsIdentityAndParameters)
     EXPECT_EQ (report["producesMidi"], juce::var (false));
     EXPECT_EQ (report["isMidiEffect"], juce::var (false));
 
-    EXPECT_EQ (strings (report["parameters"]).joinIntoString (","), "Effect,Attack,Release,Tone,Bypass");
+    EXPECT_EQ (stringsOf (report["parameters"]).joinIntoString (","), "Effect,Attack,Release,Tone,Bypass");
     EXPECT_EQ (report["bypassIsLast"], juce::var (true)) << "the host's bypass is not the last parameter";
 
     const auto layouts = report["layouts"];
@@ -115,11 +102,11 @@ TEST_F (WineHost, LoadsTheWindowsModuleWithItsIdentityAndParameters)
 
 TEST_F (WineHost, FactoryHasTheTwoClassesAndTheEntryPointsAlwaysSucceed)
 {
-    const auto run = runProbe ({"factory", windowsPath (bundle())});
+    const auto run = runProbe ({"factory", windowsPath (releaseBundle())});
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto& report = run.report;
 
-    EXPECT_EQ (strings (report["entryPointResults"]).joinIntoString (","), "1,1,1,1,1,1")
+    EXPECT_EQ (stringsOf (report["entryPointResults"]).joinIntoString (","), "1,1,1,1,1,1")
         << "InitDll, InitDll, ExitDll, ExitDll, InitDll, ExitDll";
     EXPECT_EQ (report["sameFactoryOnSecondCall"], juce::var (true));
     EXPECT_EQ (report["referencesAfterTwoCalls"], juce::var (2));

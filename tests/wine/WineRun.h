@@ -6,6 +6,22 @@
 
 #include <cstdio>
 
+// The release bundle: the Windows module beside the Linux ones.
+inline juce::File releaseBundle()
+{
+    return juce::File (CORVALIS_RELEASE_VST3);
+}
+
+// A JSON list of the probe's answer as strings.
+inline juce::StringArray stringsOf (const juce::var& list)
+{
+    juce::StringArray result;
+    if (const auto* items = list.getArray())
+        for (const auto& item : *items)
+            result.add (item.toString());
+    return result;
+}
+
 // Wine maps the whole Unix file system to drive Z:.
 inline juce::String windowsPath (const juce::File& file)
 {
