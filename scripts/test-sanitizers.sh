@@ -2,11 +2,16 @@
 # The sanitizer runs, with clang: the whole test suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ (with it the project-state fuzzer, which runs as one of the
 # tests for CORVALIS_FUZZ_SECONDS, default 90), then the concurrency test built with ThreadSanitizer in
-# build-tsan/. Any report fails the run.
+# build-tsan/. Any report fails the run. The host-side JUCE modules are the release build's (build/),
+# built here first if need be: the sanitizer builds compile only the plug-in's copy of the framework.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh test
+
+[ -f build/CMakeCache.txt ] ||
+    cmake --preset release -DCORVALIS_BUILD_TESTS=OFF -DCORVALIS_BUILD_BENCHMARKS=OFF -DCORVALIS_BUILD_TOOLS=OFF
+cmake --build build --target corvalis_juce_host_modules
 
 cmake --preset asan -DCORVALIS_FUZZ_SECONDS="${CORVALIS_FUZZ_SECONDS:-90}"
 cmake --build --preset asan
