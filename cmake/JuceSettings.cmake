@@ -20,3 +20,11 @@ function(corvalis_forward_juce_usage consumer library)
     target_include_directories(${consumer} INTERFACE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${consumer} INTERFACE $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
 endfunction()
+
+# JUCE's module sources (one per module, the plug-in client's among them) compiled at another optimisation
+# level in the calling directory, for the copies of the framework that only the workshop runs: -O1 compiles
+# them in about half the time of the release build's -O3.
+function(corvalis_compile_juce_modules_at level)
+    file(GLOB units "${JUCE_MODULES_DIR}/juce_*/juce_*.cpp")
+    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS "${level}")
+endfunction()

@@ -3,6 +3,8 @@
 # instrumentation for libFuzzer when CORVALIS_FUZZ is on.
 
 if(CORVALIS_SANITIZERS)
+    # The framework at the level the sanitizers are made for; the plug-in's own code keeps the release level.
+    corvalis_compile_juce_modules_at(-O1)
     list(JOIN CORVALIS_SANITIZERS "," _sanitizers)
     add_compile_options(-fsanitize=${_sanitizers} -fno-omit-frame-pointer -g1)
     add_link_options(-fsanitize=${_sanitizers})

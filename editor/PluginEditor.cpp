@@ -58,6 +58,12 @@ juce::String spokenTime (const juce::String& hostText, const timeTables::Table& 
 }
 } // namespace
 
+// Defined with the window, so that the engine's files need not know it.
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    return new PluginEditor (*this);
+}
+
 PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
     : AudioProcessorEditor (processorToEdit), pluginProcessor (processorToEdit)
 {

@@ -1,5 +1,6 @@
 #include "PersistedState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@ namespace
 {
 constexpr juce::uint32 magicNumber = 0x21324356; // "VC2!" read little-endian
 constexpr int headerSize = 8;
+constexpr int mostAttributes = 1000;
 
 juce::String slotAttribute (int slot, const char* field)
 {
@@ -58,7 +60,6 @@ bool hasInstructionInsideRoot (const juce::String& text)
 // is refused too: a damaged project must not freeze the host.
 bool hasUnusableAttributes (const juce::XmlElement& element)
 {
-    constexpr int mostAttributes = 1000;
     const auto count = element.getNumAttributes();
     if (count > mostAttributes)
         return true;
@@ -135,6 +136,12 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
     // (over-long ones, say) would make a restored project save differently.
     const auto* bytes = static_cast<const char*> (data) + headerSize;
     if (!juce::CharPointer_UTF8::isValidString (bytes, (int) textLength))
+        return nullptr;
+
+    // The parser itself interns every attribute name in a pool the process keeps, in time that grows with
+    // the names there already, so a text with more attribute values than an element may hold is refused
+    // unread.
+    if (std::count (bytes, bytes + textLength, '=') > mostAttributes)
         return nullptr;
 
     const auto text = juce::String::fromUTF8 (bytes, (int) textLength);

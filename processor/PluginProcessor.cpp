@@ -3,7 +3,6 @@
 #include "PersistedState.h"
 #include "ProductFacts.h"
 #include "ScopedFlushToZero.h"
-#include "editor/PluginEditor.h"
 
 namespace
 {
@@ -164,11 +163,6 @@ bool PluginProcessor::isMidiEffect() const
 }
 
 void PluginProcessor::reset() {}
-
-juce::AudioProcessorEditor* PluginProcessor::createEditor()
-{
-    return new PluginEditor (*this);
-}
 
 bool PluginProcessor::hasEditor() const
 {

@@ -28,13 +28,15 @@ class PlotData : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const auto dataFile = folder.getFile().getChildFile ("data.json");
-        run = runProgram (
-            {CORVALIS_PLOTS, "--data", dataFile.getFullPathName(), folder.getFile().getFullPathName()});
+        // Named here rather than at static initialisation, where the framework's random names may not be
+        // seeded yet and every test process running beside this one would pick the same folder.
+        folder = juce::File::createTempFile ("plots");
+        const auto dataFile = folder.getChildFile ("data.json");
+        run = runProgram ({CORVALIS_PLOTS, "--data", dataFile.getFullPathName(), folder.getFullPathName()});
         data = juce::JSON::parse (dataFile);
     }
 
-    static void TearDownTestSuite() { folder.getFile().deleteRecursively(); }
+    static void TearDownTestSuite() { folder.deleteRecursively(); }
 
     void SetUp() override
     {
@@ -42,7 +44,7 @@ protected:
         ASSERT_TRUE (data.isObject()) << run.output;
     }
 
-    static inline juce::TemporaryFile folder;
+    static inline juce::File folder;
     static inline ProgramRun run;
     static inline juce::var data;
 };
@@ -53,7 +55,7 @@ TEST_F (PlotData, WritesTheFivePictures)
     for (const auto* name :
          {"transfer-curves.png", "tones.png", "presets.png", "band-split.png", "timing.png"})
     {
-        const auto image = juce::ImageFileFormat::loadFrom (folder.getFile().getChildFile (name));
+        const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile (name));
         EXPECT_GT (image.getWidth(), 800) << name;
         EXPECT_GT (image.getHeight(), 500) << name;
     }

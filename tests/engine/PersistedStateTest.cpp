@@ -177,8 +177,8 @@ TEST_F (PersistedState, BlocksThatAreNotACompleteProjectChangeNothing)
 
     const auto huge = blockWithText (juce::String::repeatedString ("x", 16 * 1024 * 1024));
 
-    // Two hundred thousand attributes on the root: the framework reads each in time that grows with the
-    // rest.
+    // Two hundred thousand attributes on the root: the framework would read each in time that grows with
+    // the rest.
     std::string crowded = "<Parameters audioProcessingMemory=\"2\"";
     for (int i = 0; i < 200000; ++i)
         crowded += " a" + std::to_string (i) + "=\"\"";
