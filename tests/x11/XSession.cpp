@@ -45,6 +45,8 @@ int logLostConnection (Display*)
 class Session
 {
 public:
+    static constexpr int firstPrivateDisplay = 64;
+
     ~Session()
     {
         if (display != nullptr)
@@ -65,20 +67,25 @@ public:
             if ((display = XOpenDisplay (nullptr)) != nullptr)
                 return {};
 
-        server = std::make_unique<juce::ChildProcess>();
-
-        // -displayfd picks a free display number and writes it out once the server takes connections.
-        if (!server->start (
-                {"Xvfb", "-displayfd", "1", "-terminate", "-screen", "0", "1600x1024x24", "-nolisten", "tcp"},
-                juce::ChildProcess::wantStdOut))
-        {
-            server.reset();
-            return "Xvfb could not be run";
-        }
-
+        // Never display :0, where programs without DISPLAY look for a server (the framework does): a test
+        // running beside this one would find ours and lose its connection when ours ends. A number another
+        // server holds makes Xvfb exit at once; -displayfd writes the number once it takes connections.
         juce::String number;
-        for (char c = 0; server->readProcessOutput (&c, 1) == 1 && c != '\n';)
-            number += c;
+        for (int candidate = firstPrivateDisplay; number.isEmpty() && candidate < firstPrivateDisplay + 256;
+             ++candidate)
+        {
+            server = std::make_unique<juce::ChildProcess>();
+            if (!server->start ({"Xvfb", ":" + juce::String (candidate), "-displayfd", "1", "-terminate",
+                                 "-screen", "0", "1600x1024x24", "-nolisten", "tcp"},
+                                juce::ChildProcess::wantStdOut))
+            {
+                server.reset();
+                return "Xvfb could not be run";
+            }
+
+            for (char c = 0; server->readProcessOutput (&c, 1) == 1 && c != '\n';)
+                number += c;
+        }
 
         if (number.isEmpty() || !number.containsOnly ("0123456789"))
         {
