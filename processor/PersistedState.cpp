@@ -55,15 +55,11 @@ bool hasInstructionInsideRoot (const juce::String& text)
 }
 
 // XML allows an attribute once per element, but the framework's parser keeps repeats: the element then
-// answers with the first and the parameter tree made from it with the last. And the parameter tree takes
-// time quadratic in an element's attributes, so far more than a project holds (thirteen on the root)
-// is refused too: a damaged project must not freeze the host.
+// answers with the first and the parameter tree made from it with the last. (No element reaches this with
+// more than mostAttributes: readDocument refuses such texts unread.)
 bool hasUnusableAttributes (const juce::XmlElement& element)
 {
     const auto count = element.getNumAttributes();
-    if (count > mostAttributes)
-        return true;
-
     for (int i = 0; i < count; ++i)
         for (int j = i + 1; j < count; ++j)
             if (element.getAttributeName (i) == element.getAttributeName (j))
@@ -138,9 +134,10 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
     if (!juce::CharPointer_UTF8::isValidString (bytes, (int) textLength))
         return nullptr;
 
-    // The parser itself interns every attribute name in a pool the process keeps, in time that grows with
-    // the names there already, so a text with more attribute values than an element may hold is refused
-    // unread.
+    // Far more attributes than a project holds (thirteen on the root) are refused before parsing: the parser
+    // interns every name in a pool the process keeps, in time that grows with the names there already, and
+    // the parameter tree and the repeat check take time quadratic in an element's. A damaged project must
+    // not freeze the host. Every attribute has its '='.
     if (std::count (bytes, bytes + textLength, '=') > mostAttributes)
         return nullptr;
 
