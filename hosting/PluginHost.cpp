@@ -75,10 +75,33 @@ void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// The names of a parameter's steps where it has them (an LV2 enumeration's scale points), else nothing: a
+// discrete parameter without names lists its numbers.
+static juce::StringArray stepNames (const juce::AudioProcessorParameter& parameter)
+{
+    auto names = parameter.getAllValueStrings();
+    if (!names.isEmpty() && names[0].containsOnly ("0123456789.-+ "))
+        names.clear();
+    return names;
+}
+
 float normalisedValue (const juce::AudioProcessorParameter& parameter, float plainValue)
 {
-    // The plug-in's own text parsing maps the plain value into its range, whatever the format.
+    // The plug-in's own text parsing maps the plain value (or a named step's name) into its range,
+    // whatever the format.
+    const auto names = stepNames (parameter);
+    const auto step = (int) plainValue;
+    if (step == plainValue && juce::isPositiveAndBelow (step, names.size()))
+        return parameter.getValueForText (names[step]);
     return parameter.getValueForText (juce::String (plainValue));
+}
+
+float plainValue (const juce::AudioProcessorParameter& parameter)
+{
+    const auto text = parameter.getCurrentValueAsText();
+    if (const auto step = stepNames (parameter).indexOf (text); step >= 0)
+        return (float) step;
+    return text.getFloatValue();
 }
 
 void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue)

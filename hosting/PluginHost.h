@@ -44,9 +44,11 @@ juce::StringArray prepareWithNormalisedValues (juce::AudioPluginInstance& plugin
                                                double sampleRate, int blockSize);
 
 // A plain value (dB, index) as the host value of a hosted parameter, mapped into its range by the plug-in
-// itself; setPlainValue sets it.
+// itself; setPlainValue sets it, plainValue reads it back. A step with a name (LV2's Tone shows the
+// tones' names) is its index.
 float normalisedValue (const juce::AudioProcessorParameter& parameter, float plainValue);
 void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue);
+float plainValue (const juce::AudioProcessorParameter& parameter);
 
 // Runs the input through the plug-in in consecutive blocks and returns the output.
 juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,

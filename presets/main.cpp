@@ -6,6 +6,7 @@
 //   lv2/manifest.ttl        their entries for the LV2 bundle's manifest
 // Exits with 1 and one line on the first failure.
 #include "FactoryPresets.h"
+#include "Lv2Ports.h"
 #include "PluginHost.h"
 
 #include <cstdio>
@@ -36,6 +37,18 @@ juce::MemoryBlock withoutWrapperData (const juce::MemoryBlock& componentState)
     return {componentState.getData(), headerSize + textSize};
 }
 
+// A preset's value of one parameter, plain (dB, step, tone index).
+float presetValue (const product::FactoryPreset& preset, const ParameterDefinition& parameter)
+{
+    if (&parameter == &parameterTable::effect)
+        return (float) preset.effectDb;
+    if (&parameter == &parameterTable::attack)
+        return (float) preset.attack;
+    if (&parameter == &parameterTable::release)
+        return (float) preset.release;
+    return (float) product::voicings::indexOf (preset.tone);
+}
+
 std::optional<SavedPreset> save (const juce::File& bundle, const product::FactoryPreset& preset,
                                  juce::String& error)
 {
@@ -47,13 +60,10 @@ std::optional<SavedPreset> save (const juce::File& bundle, const product::Factor
     }
     auto& plugin = *loaded.instance;
 
-    const auto missing =
-        hosting::prepareWithParameters (plugin,
-                                        {{"Effect", (float) preset.effectDb},
-                                         {"Attack", (float) preset.attack},
-                                         {"Release", (float) preset.release},
-                                         {"Tone", (float) product::voicings::indexOf (preset.tone)}},
-                                        sampleRate, blockSize);
+    hosting::NamedValues values;
+    for (const auto* parameter : parameterTable::all)
+        values.emplace_back (parameter->name, presetValue (preset, *parameter));
+    const auto missing = hosting::prepareWithParameters (plugin, values, sampleRate, blockSize);
     if (!missing.isEmpty())
     {
         error = "the plug-in has no control " + missing.joinIntoString (", ");
@@ -96,12 +106,23 @@ juce::String presetSubject (const product::FactoryPreset& preset)
            "> ;\n\trdfs:label " + turtleString (preset.name) + " ;\n";
 }
 
-// One LV2 preset. The state is the plug-in's block in JUCE's base64 form, under the key JUCE's LV2 wrapper
-// restores from.
+// One LV2 preset: the four control ports' values, which every LV2 host applies, and the plug-in's state
+// block (in JUCE's base64 form, under the key the LV2 restores from), which hosts with the state
+// extension restore as well. Both hold the same settings, so either order of the two gives the preset.
 juce::String lv2Preset (const product::FactoryPreset& preset, const juce::MemoryBlock& pluginState)
 {
-    return presetSubject (preset) + "\trdfs:comment " + turtleString (preset.purpose) +
-           " ;\n\tstate:state [\n\t\t<" + product::lv2Uri + ":StateString> " +
+    juce::StringArray ports;
+    for (const auto& port : lv2ports::parameterPorts)
+    {
+        // Written with a decimal point, so that hosts read a float, which all of them take.
+        const auto decimals = juce::jmax (1, port.parameter->decimals);
+        ports.add ("[ lv2:symbol " + turtleString (lv2ports::symbolOf (*port.parameter)) + " ; pset:value " +
+                   juce::String (presetValue (preset, *port.parameter), decimals) + " ]");
+    }
+
+    return presetSubject (preset) + "\trdfs:comment " + turtleString (preset.purpose) + " ;\n\tlv2:port " +
+           ports.joinIntoString (" ,\n\t\t") + " ;\n\tstate:state [\n\t\t<" +
+           juce::String (lv2ports::stateKey (product::lv2Uri)) + "> " +
            turtleString (pluginState.toBase64Encoding()) + "\n\t] .\n\n";
 }
 

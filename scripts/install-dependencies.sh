@@ -28,7 +28,7 @@ for set in "$@"; do
             packages+=(
                 g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static
                 libfreetype-dev:arm64 libflac-dev:arm64 libebur128-dev:arm64 libx11-dev:arm64 libpng-dev:arm64
-                libjpeg-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64
+                libjpeg-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 lv2-dev:arm64
                 # What the programs load under qemu: the multiarch C++ runtime (see the toolchain file).
                 libstdc++6:arm64
             )
@@ -36,6 +36,8 @@ for set in "$@"; do
         test)
             packages+=(
                 libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool lintian lilv-utils
+                # LV2 hosts as users have them: lilv itself, and Debian's command-line file processor.
+                liblilv-dev lv2file
                 # The peer plug-ins of the benchmark and the stress tests.
                 calf-plugins lsp-plugins-lv2 zam-plugins
                 # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer, and llvm-symbolizer: the

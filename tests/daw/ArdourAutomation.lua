@@ -49,21 +49,16 @@ assert(not plugin:isnil(), "Corvalis (" .. format .. ") is not among the plug-in
 assert(bus:add_processor_by_index(plugin, 1, nil, true) == 0, "cannot insert Corvalis")
 print(string.format("plug-in: %s", plugin:display_name()))
 
--- Effect's automation control. A VST3 parameter is a plug-in port by its index; an LV2 parameter of
--- Corvalis is a patch property, keyed by a number from Ardour's own URI map (8 is the property
--- automation type, which Ardour's Lua bindings do not name), so that one is found by its URI.
+-- Effect's automation control, found by its name: a VST3 parameter and an LV2 control port are both
+-- plug-in automation, by the parameter's or the port's index.
 local automatable = plugin:to_insert():to_automatable()
 local effect
-if format == "LV2" then
-  for id = 0, 10000 do
-    local control = automatable:automation_control(Evoral.Parameter(8, 0, id), false)
-    if not control:isnil() and control:name():find(":EFFECT$") then
-      effect = control
-      break
-    end
+for id = 0, 31 do
+  local control = automatable:automation_control(Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, id), false)
+  if not control:isnil() and control:name() == "Effect" then
+    effect = control
+    break
   end
-else
-  effect = automatable:automation_control(Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, 0), false)
 end
 assert(effect and not effect:isnil() and not effect:alist():isnil(), "Effect cannot be automated")
 

@@ -70,14 +70,14 @@ protected:
     // Ardour's exporter renders the session to a float WAV. Now and then Ardour 7.3 stalls before the
     // first sample or crashes while tidying up, in sessions with only its own plug-ins too; such an
     // export is run again, up to three times.
-    ProgramRun exportSession (const juce::File& file) const
+    ProgramRun exportSession (const juce::File& file, const juce::String& name = sessionName) const
     {
         ProgramRun run;
         for (int attempt = 1; attempt <= 3; ++attempt)
         {
             file.deleteFile();
             run = runProgram (ardour ({CORVALIS_ARDOUR_EXPORT, "-b", "float", "-o", file.getFullPathName(),
-                                       session.getFullPathName(), sessionName}),
+                                       session.getFullPathName(), name}),
                               juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 60000);
             // It has also been seen to crash in the middle and still exit with 0, leaving no audio or a
             // file that holds no samples: an export counts as written only when its samples can be read.
@@ -133,6 +133,23 @@ protected:
         return input;
     }
 
+    // The plug-in state Ardour saved last with the session (an LV2 plug-in's is its block in JUCE's
+    // base64 form): the block's document, or nothing.
+    std::unique_ptr<juce::XmlElement> savedLv2State() const
+    {
+        auto states = session.findChildFiles (juce::File::findFiles, true, "state.ttl");
+        if (states.isEmpty())
+            return {};
+        std::sort (states.begin(), states.end(),
+                   [] (const auto& a, const auto& b)
+                   { return a.getLastModificationTime() < b.getLastModificationTime(); });
+        const auto text = states.getLast().loadFileAsString();
+        juce::MemoryBlock block;
+        block.fromBase64Encoding (text.fromFirstOccurrenceOf ("StateString> \"", false, false)
+                                      .upToFirstOccurrenceOf ("\"", false, false));
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+
     juce::File home = juce::File::createTempFile ("corvalis-ardour");
     juce::File session = home.getChildFile (sessionName);
 };
@@ -183,6 +200,60 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
 
     // Ardour's path around the plug-in leaves differences of up to about 4e-5 on some recordings of the
     // generator (1e-7 on most), so the match is to -80 dBFS; the plug-in itself changed the sound.
+    EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-4f)
+        << firstDifference (fromArdour, fromRenderer, input, 1.0e-4f);
+    EXPECT_GT (largestDifference (fromArdour, input), 0.1f);
+}
+
+// A session saved with 1.0.2's LV2 (tests/daw/sessions/lv2-1.0.2: Corvalis on a track at Effect 7.3,
+// Attack 2, Release 8, Tone Sizzle, with all three memory slots set and the third active) opens with this
+// build's LV2: it exports what the renderer makes of the recording with those settings, and saved again it
+// holds the same settings and slots.
+TEST_F (ArdourSession, A102Lv2SessionReopensWithItsSettingsSlotsAndSound)
+{
+    ASSERT_NO_FATAL_FAILURE (install ("LV2"));
+    // Ardour finds a session's recordings under interchange/<its folder's name>: the fixture's is "session".
+    ASSERT_TRUE (juce::File (CORVALIS_GOLDEN_LV2_SESSION).copyDirectoryTo (session));
+    const juce::String goldenName = "golden-lv2";
+    const auto script = runProgram (
+        ardour ({CORVALIS_ARDOUR_LUA, CORVALIS_ARDOUR_REOPEN_SCRIPT, session.getFullPathName(), goldenName}));
+    ASSERT_TRUE (script.output.contains ("reopened plug-in: Corvalis")) << script.output;
+    ASSERT_TRUE (script.output.contains ("saved")) << script.output;
+
+    const auto saved = savedLv2State();
+    ASSERT_NE (saved, nullptr);
+    const std::pair<const char*, const char*> expected[] = {
+        {"audioProcessingMemory", "2"}, {"MEM_0_effectValue", "-4.5"}, {"MEM_0_attackValue", "2"},
+        {"MEM_0_releaseValue", "8"},    {"MEM_0_eqMode", "1"},         {"MEM_1_effectValue", "12.5"},
+        {"MEM_1_attackValue", "9"},     {"MEM_1_releaseValue", "1"},   {"MEM_1_eqMode", "6"},
+        {"MEM_2_attackValue", "2"},     {"MEM_2_releaseValue", "8"},   {"MEM_2_eqMode", "5"}};
+    for (const auto& [attribute, value] : expected)
+        EXPECT_EQ (saved->getStringAttribute (attribute), value) << attribute;
+    EXPECT_NEAR (saved->getDoubleAttribute ("MEM_2_effectValue"), 7.3, 1e-6);
+    const std::pair<const char*, double> parameters[] = {
+        {"EFFECT", 7.3}, {"ATTACK", 2}, {"RELEASE", 8}, {"TONE", 5}};
+    for (const auto& [id, value] : parameters)
+    {
+        const auto* parameter = saved->getChildByAttribute ("id", id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_NEAR (parameter->getDoubleAttribute ("value"), value, 1e-5) << id;
+    }
+
+    const auto exported = home.getChildFile ("exported.wav");
+    const auto exporting = exportSession (exported, goldenName);
+    ASSERT_TRUE (exported.existsAsFile()) << exporting.output;
+    const auto input = recordedInput();
+    ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate);
+    const auto inputFile = home.getChildFile ("input.wav"), rendered = home.getChildFile ("rendered.wav");
+    ASSERT_TRUE (writeAudioFile (inputFile, input, sampleRate, 32));
+    const auto render =
+        runProgram ({CORVALIS_RENDERER, "--effect", "7.3", "--attack", "2", "--release", "8", "--tone",
+                     "Sizzle", "-o", rendered.getFullPathName(), inputFile.getFullPathName()});
+    ASSERT_EQ (render.exitCode, 0) << render.output;
+
+    const auto fromArdour = readAudioFile (exported), fromRenderer = readAudioFile (rendered);
+    ASSERT_EQ (fromArdour.getNumSamples(), fromRenderer.getNumSamples());
+    // As for the session above: Ardour's own path leaves up to about 4e-5.
     EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-4f)
         << firstDifference (fromArdour, fromRenderer, input, 1.0e-4f);
     EXPECT_GT (largestDifference (fromArdour, input), 0.1f);
@@ -262,20 +333,11 @@ protected:
         return labels;
     }
 
-    // The parameter values in the plug-in state that Ardour saved with the session (an LV2 plug-in's state
-    // is JUCE's base64 form of its block), by parameter ID.
+    // The parameter values in the plug-in state that Ardour saved with the session, by parameter ID.
     juce::StringPairArray savedLv2Parameters() const
     {
         juce::StringPairArray values;
-        const auto states = session.findChildFiles (juce::File::findFiles, true, "state.ttl");
-        if (states.size() != 1)
-            return values;
-
-        const auto text = states[0].loadFileAsString();
-        juce::MemoryBlock block;
-        block.fromBase64Encoding (text.fromFirstOccurrenceOf ("StateString> \"", false, false)
-                                      .upToFirstOccurrenceOf ("\"", false, false));
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+        if (const auto xml = savedLv2State())
             for (const auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
                 values.set (parameter->getStringAttribute ("id"), parameter->getStringAttribute ("value"));
         return values;

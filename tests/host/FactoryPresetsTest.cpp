@@ -11,7 +11,7 @@ namespace
 double plainValue (juce::AudioPluginInstance& plugin, const char* name)
 {
     const auto* parameter = hosting::findParameter (plugin, name);
-    return parameter == nullptr ? -1000.0 : parameter->getCurrentValueAsText().getDoubleValue();
+    return parameter == nullptr ? -1000.0 : hosting::plainValue (*parameter);
 }
 } // namespace
 

@@ -32,19 +32,19 @@ struct FormatView
 {
     const char* version;
     const char* category;
+    bool numbersInTheirOwnText;   // VST3 shows the plug-in's texts; the LV2 host formats the plain number
+    bool tonesByName;             // the LV2's Tone is an enumeration with the tones' names as its steps
+    bool takesMono;               // an LV2 plug-in's audio ports are fixed at two
     juce::StringArray parameters; // in the host's order
-    bool hostBypassIsLast;
-    bool numbersInTheirOwnText; // VST3 shows the plug-in's texts; the LV2 host formats the plain number
-    bool takesMono;             // an LV2 plug-in's audio ports are fixed at two
 };
 
 FormatView viewOf (BuiltFormat format)
 {
     if (format == BuiltFormat::vst3)
-        return {CORVALIS_VERSION, "Fx", {"Effect", "Attack", "Release", "Tone", "Bypass"}, true, true, true};
-    // JUCE's LV2 host reads no version from the bundle, names the plug-in's class as lilv does, lists the
-    // lv2:enabled port first as the bypass and the parameters by their URIs.
-    return {"", "Dynamics Plugin", {"Bypass", "Attack", "Effect", "Release", "Tone"}, false, false, false};
+        return {CORVALIS_VERSION, "Fx", true, false, true, {"Effect", "Attack", "Release", "Tone", "Bypass"}};
+    // JUCE's LV2 host reads no version from the bundle, names the plug-in's class as lilv does and lists
+    // the control ports by index: the enabled port (the bypass) stays at 1.0.2's index, ahead of Tone.
+    return {"", "Dynamics Plugin", false, true, false, {"Effect", "Attack", "Release", "Bypass", "Tone"}};
 }
 
 class PluginBoundary : public ::testing::TestWithParam<BuiltFormat>
@@ -99,8 +99,7 @@ TEST_P (PluginBoundary, ListsFourParametersAndTheHostBypass)
         EXPECT_EQ (parameters[i]->getName (64), view.parameters[i]) << "parameter " << i;
 
     ASSERT_NE (plugin->getBypassParameter(), nullptr);
-    EXPECT_EQ (plugin->getBypassParameter()->getName (64), "Bypass");
-    EXPECT_EQ (plugin->getBypassParameter() == parameters.getLast(), view.hostBypassIsLast);
+    EXPECT_EQ (plugin->getBypassParameter(), parameters[view.parameters.indexOf ("Bypass")]);
 }
 
 TEST_P (PluginBoundary, ParametersShowTheirRangesDefaultsAndTexts)
@@ -119,7 +118,8 @@ TEST_P (PluginBoundary, ParametersShowTheirRangesDefaultsAndTexts)
         {"Effect", ownText ? "-20.0" : "-20", ownText ? "20.0" : "20", ownText ? "0.0" : "0", 0.5f},
         {"Attack", "1", "9", "5", 0.5f},
         {"Release", "1", "9", "5", 0.5f},
-        {"Tone", "0", "6", "3", 0.5f},
+        {"Tone", view.tonesByName ? "Subsonic" : "0", view.tonesByName ? "Sharp" : "6",
+         view.tonesByName ? "Natural" : "3", 0.5f},
     };
 
     for (const auto& c : cases)

@@ -1,0 +1,72 @@
+#pragma once
+
+// The LV2 plug-in's ports, in index order: what the Turtle description declares, what the DSP reads and
+// the UI writes. The control ports are the parameter table's four parameters, so their ranges, defaults
+// and names are written once, there.
+#include "processor/ParameterTable.h"
+
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <string>
+
+namespace lv2ports
+{
+// Ports 7 and 8 stay where 1.0.2's LV2 had them: Ardour restores a session's values of a plug-in's
+// control ports by index, and 1.0.2's sessions hold free-wheeling 0 and enabled 1 there.
+enum Index : uint32_t
+{
+    audioInLeft,
+    audioInRight,
+    audioOutLeft,
+    audioOutRight,
+    effect,
+    attack,
+    release,
+    // The host's offline rendering (the lv2:freeWheeling designation), which the plug-in does not need.
+    freeWheeling,
+    // The host's bypass (the lv2:enabled designation): 0 passes the audio through untouched.
+    enabled,
+    tone,
+    count
+};
+
+inline constexpr int numAudioChannels = 2;
+
+struct ParameterPort
+{
+    Index index;
+    const ParameterDefinition* parameter;
+};
+
+inline constexpr std::array<ParameterPort, 4> parameterPorts{{
+    {effect, &parameterTable::effect},
+    {attack, &parameterTable::attack},
+    {release, &parameterTable::release},
+    {tone, &parameterTable::tone},
+}};
+
+static_assert (parameterPorts.size() == std::size (parameterTable::all));
+
+// A control port's symbol: its parameter's ID in lower case ("effect"), as LV2 symbols conventionally are.
+inline std::string symbolOf (const ParameterDefinition& parameter)
+{
+    std::string symbol (parameter.id);
+    for (auto& character : symbol)
+        character = (char) std::tolower ((unsigned char) character);
+    return symbol;
+}
+
+// The editor's LV2 UI.
+inline std::string uiUri (const char* pluginUri)
+{
+    return std::string (pluginUri) + ":UI";
+}
+
+// The key under which the plug-in's state block is stored, as JUCE-style base64 text: the key and form
+// that 1.0.2's LV2 used, so that its sessions and presets restore, and that later ones read back.
+inline std::string stateKey (const char* pluginUri)
+{
+    return std::string (pluginUri) + ":StateString";
+}
+} // namespace lv2ports

@@ -1,0 +1,223 @@
+// corvalis-lv2-turtle <bundle folder> <binary file name> <factory presets' LV2 folder>
+// Writes the LV2 bundle's description from the port table, the parameter table and the product facts:
+// manifest.ttl (the plug-in, its UI and the factory presets' entries), dsp.ttl (the plug-in and its
+// ports), ui.ttl (the UI's features and interfaces) and presets.ttl (the factory presets, as the preset
+// writer made them). Exits with 1 and one line when a file cannot be read or written.
+#include "Lv2Ports.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+const char* const prefixes = R"(@prefix doap:  <http://usefulinc.com/ns/doap#> .
+@prefix foaf:  <http://xmlns.com/foaf/0.1/> .
+@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .
+@prefix opts:  <http://lv2plug.in/ns/ext/options#> .
+@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .
+@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .
+@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .
+@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .
+@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .
+@prefix units: <http://lv2plug.in/ns/extensions/units#> .
+@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .
+
+)";
+
+std::string quoted (const std::string& text)
+{
+    std::string result = "\"";
+    for (const auto character : text)
+    {
+        if (character == '"' || character == '\\')
+            result += '\\';
+        result += character;
+    }
+    return result + "\"";
+}
+
+std::string uriRef (const std::string& uri)
+{
+    return "<" + uri + ">";
+}
+
+// A number as the parameter shows it: whole for the integer parameters, with a decimal point otherwise.
+std::string number (float value, int decimals)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.*f", decimals == 0 ? 0 : decimals, (double) value);
+    return text;
+}
+
+const std::string plugin = uriRef (product::lv2Uri);
+const std::string ui = uriRef (lv2ports::uiUri (product::lv2Uri));
+const std::string inputGroup = uriRef (std::string (product::lv2Uri) + ":input");
+const std::string outputGroup = uriRef (std::string (product::lv2Uri) + ":output");
+
+std::string audioPort (lv2ports::Index index, bool input, int channel)
+{
+    const auto number = std::to_string (channel + 1);
+    std::ostringstream port;
+    port << "[\n\t\ta lv2:" << (input ? "InputPort" : "OutputPort") << " , lv2:AudioPort ;\n\t\tlv2:index "
+         << index << " ;\n\t\tlv2:symbol \"audio_" << (input ? "in_" : "out_") << number
+         << "\" ;\n\t\tlv2:name \"Audio " << (input ? "In " : "Out ") << number << "\" ;\n\t\tpg:group "
+         << (input ? inputGroup : outputGroup)
+         << " ;\n\t\tlv2:designation pg:" << (channel == 0 ? "left" : "right") << " ;\n\t]";
+    return port.str();
+}
+
+std::string parameterPort (const lv2ports::ParameterPort& port)
+{
+    const auto& parameter = *port.parameter;
+    std::ostringstream text;
+    text << "[\n\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " << port.index
+         << " ;\n\t\tlv2:symbol " << quoted (lv2ports::symbolOf (parameter)) << " ;\n\t\tlv2:name "
+         << quoted (parameter.name) << " ;\n\t\tlv2:default "
+         << number (parameter.defaultValue, parameter.decimals) << " ;\n\t\tlv2:minimum "
+         << number (parameter.minimum, parameter.decimals) << " ;\n\t\tlv2:maximum "
+         << number (parameter.maximum, parameter.decimals) << " ;\n";
+
+    if (parameter.decimals == 0)
+    {
+        const bool isTone = &parameter == &parameterTable::tone;
+        text << "\t\tlv2:portProperty lv2:integer" << (isTone ? " , lv2:enumeration" : "") << " ;\n";
+        if (isTone)
+        {
+            text << "\t\tlv2:scalePoint";
+            for (int index = 0; index < product::voicings::count; ++index)
+                text << (index == 0 ? " " : " , ") << "[ rdfs:label "
+                     << quoted (product::voicings::names[(size_t) index]) << " ; rdf:value " << index << " ]";
+            text << " ;\n";
+        }
+    }
+    else
+    {
+        const auto steps = (int) ((parameter.maximum - parameter.minimum) / parameter.step + 0.5f) + 1;
+        text << "\t\tpprop:rangeSteps " << steps << " ;\n";
+    }
+    if (&parameter == &parameterTable::effect)
+        text << "\t\tunits:unit units:db ;\n";
+    text << "\t]";
+    return text.str();
+}
+
+// A switch the host sets through a designation of its own, outside its generic controls.
+std::string designatedPort (lv2ports::Index index, const char* designation, const char* name,
+                            int defaultValue)
+{
+    return "[\n\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " + std::to_string (index) +
+           " ;\n\t\tlv2:symbol \"" + designation + "\" ;\n\t\tlv2:name \"" + name +
+           "\" ;\n\t\tlv2:designation lv2:" + designation + " ;\n\t\tlv2:default " +
+           std::to_string (defaultValue) +
+           " ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum 1 ;\n"
+           "\t\tlv2:portProperty lv2:toggled , lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n\t]";
+}
+
+std::string pluginDescription()
+{
+    const std::string version = product::version;
+    const auto minor = version.substr (version.find ('.') + 1, version.rfind ('.') - version.find ('.') - 1);
+    const auto micro = version.substr (version.rfind ('.') + 1);
+
+    std::ostringstream text;
+    text << prefixes << inputGroup << "\n\ta pg:InputGroup , pg:StereoGroup ;\n\tlv2:symbol \"input\" ;\n"
+         << "\tlv2:name \"Input\" .\n\n"
+         << outputGroup << "\n\ta pg:OutputGroup , pg:StereoGroup ;\n\tlv2:symbol \"output\" ;\n"
+         << "\tlv2:name \"Output\" ;\n\tpg:source " << inputGroup << " .\n\n"
+         << plugin << "\n\ta lv2:Plugin , lv2:DynamicsPlugin ;\n\tdoap:name " << quoted (product::name)
+         << " ;\n\tdoap:description " << quoted (product::description)
+         << " ;\n\tdoap:maintainer [\n\t\ta foaf:Person ;\n\t\tfoaf:name " << quoted (product::maker)
+         << " ;\n\t] ;\n\tdoap:release [\n\t\ta doap:Version ;\n\t\tdoap:revision " << quoted (version)
+         << " ;\n\t] ;\n\tlv2:minorVersion " << minor << " ;\n\tlv2:microVersion " << micro << " ;\n\tui:ui "
+         << ui << " ;\n"
+         << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n"
+         << "\topts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
+         << "\tlv2:extensionData state:interface ;\n"
+         << "\tpg:mainInput " << inputGroup << " ;\n\tpg:mainOutput " << outputGroup << " ;\n\tlv2:port ";
+
+    for (int channel = 0; channel < lv2ports::numAudioChannels; ++channel)
+        text << audioPort ((lv2ports::Index) (lv2ports::audioInLeft + channel), true, channel) << " , ";
+    for (int channel = 0; channel < lv2ports::numAudioChannels; ++channel)
+        text << audioPort ((lv2ports::Index) (lv2ports::audioOutLeft + channel), false, channel) << " , ";
+    for (auto index = lv2ports::effect; index < lv2ports::count; index = (lv2ports::Index) (index + 1))
+    {
+        if (index == lv2ports::freeWheeling)
+            text << designatedPort (index, "freeWheeling", "Free Wheeling", 0);
+        else if (index == lv2ports::enabled)
+            text << designatedPort (index, "enabled", "Enabled", 1);
+        else
+            for (const auto& port : lv2ports::parameterPorts)
+                if (port.index == index)
+                    text << parameterPort (port);
+        text << (index + 1 < lv2ports::count ? " , " : " .\n");
+    }
+    return text.str();
+}
+
+std::string uiDescription()
+{
+    return std::string (prefixes) + ui +
+           "\n\tlv2:requiredFeature ui:parent , ui:idleInterface , "
+           "<http://lv2plug.in/ns/ext/instance-access> ;\n"
+           "\tlv2:optionalFeature ui:resize , ui:touch , ui:noUserResize ;\n"
+           "\tlv2:extensionData ui:idleInterface , ui:resize .\n";
+}
+
+std::string manifest (const std::string& binary, const std::string& presetEntries)
+{
+    return std::string (prefixes) + "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n\n" + plugin +
+           "\n\ta lv2:Plugin ;\n\tlv2:binary <" + binary + "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n" + ui +
+           "\n\ta ui:X11UI ;\n\tlv2:binary <" + binary + "> ;\n\trdfs:seeAlso <ui.ttl> .\n\n" + presetEntries;
+}
+
+bool read (const std::filesystem::path& file, std::string& text)
+{
+    std::ifstream stream (file, std::ios::binary);
+    std::ostringstream contents;
+    contents << stream.rdbuf();
+    text = contents.str();
+    return stream.good() || stream.eof();
+}
+
+bool write (const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream stream (file, std::ios::binary | std::ios::trunc);
+    stream << text;
+    return stream.good();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf (stderr,
+                      "usage: corvalis-lv2-turtle <bundle folder> <binary file name> <presets folder>\n");
+        return 2;
+    }
+    const std::filesystem::path bundle = argv[1], presets = argv[3];
+
+    std::string presetEntries, presetDescriptions;
+    if (!read (presets / "manifest.ttl", presetEntries) ||
+        !read (presets / "presets.ttl", presetDescriptions))
+    {
+        std::fprintf (stderr, "corvalis-lv2-turtle: cannot read the presets in %s\n", presets.c_str());
+        return 1;
+    }
+
+    const bool written = write (bundle / "manifest.ttl", manifest (argv[2], presetEntries)) &&
+                         write (bundle / "dsp.ttl", pluginDescription()) &&
+                         write (bundle / "ui.ttl", uiDescription()) &&
+                         write (bundle / "presets.ttl", presetDescriptions);
+    if (!written)
+    {
+        std::fprintf (stderr, "corvalis-lv2-turtle: cannot write into %s\n", bundle.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,316 @@
+// The built LV2 driven in this process through lilv, as a host drives it: no display connection from the
+// DSP, blocks of any length under any block-length option, state that restores settings and memory slots
+// (1.0.2's sessions among them), and presets that apply in either order of a host's calls.
+#include "FloatWav.h"
+#include "Lv2World.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// A little of every band, with quiet and loud stretches.
+FloatWav oneSecondSwell()
+{
+    FloatWav wav{2, 48000, std::vector<float> (48000 * 2)};
+    for (size_t i = 0; i < wav.samples.size(); ++i)
+    {
+        const double t = (double) (i / 2) / rate;
+        const double level = std::pow (10.0, (-70.0 + 60.0 * std::sin (M_PI * t)) / 20.0);
+        wav.samples[i] = (float) (level * (std::sin (2 * M_PI * 100 * t) +
+                                           std::sin (2 * M_PI * 2000 * t + (double) (i % 2))));
+    }
+    return wav;
+}
+
+// One instance with its ports connected to buffers of its own, the control ports at their defaults.
+class Instance
+{
+public:
+    Instance (const LilvPlugin* pluginToUse, UridMap& urids, const LV2_Options_Option* options = nullptr)
+        : plugin (pluginToUse), controls (lilv_plugin_get_num_ports (plugin))
+    {
+        lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, controls.data());
+        const LV2_Feature map{LV2_URID__map, &urids.mapFeature}, unmap{LV2_URID__unmap, &urids.unmapFeature},
+            optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options)};
+        const LV2_Feature* features[] = {&map, &unmap, options != nullptr ? &optionsFeature : nullptr,
+                                         nullptr};
+        instance = lilv_plugin_instantiate (plugin, rate, features);
+        if (instance == nullptr)
+            return;
+        for (uint32_t port = 0; port < controls.size(); ++port)
+            lilv_instance_connect_port (instance, port, &controls[port]);
+        lilv_instance_activate (instance);
+    }
+
+    ~Instance()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+    }
+
+    uint32_t index (LilvWorld* world, const char* symbol) const
+    {
+        auto* node = lilv_new_string (world, symbol);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, node);
+        lilv_node_free (node);
+        return port != nullptr ? lilv_port_get_index (plugin, port) : UINT32_MAX;
+    }
+
+    void set (LilvWorld* world, const char* symbol, float value) { controls[index (world, symbol)] = value; }
+
+    // Runs the stereo signal through in blocks of the given length; the output, interleaved.
+    std::vector<float> process (LilvWorld* world, const FloatWav& input, size_t blockSize)
+    {
+        std::vector<float> in[2], out[2];
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            in[channel].resize (blockSize);
+            out[channel].resize (blockSize);
+            lilv_instance_connect_port (instance, index (world, channel == 0 ? "audio_in_1" : "audio_in_2"),
+                                        in[channel].data());
+            lilv_instance_connect_port (instance, index (world, channel == 0 ? "audio_out_1" : "audio_out_2"),
+                                        out[channel].data());
+        }
+        std::vector<float> result (input.samples.size());
+        for (size_t start = 0; start < input.frames(); start += blockSize)
+        {
+            const auto frames = std::min (blockSize, input.frames() - start);
+            for (size_t frame = 0; frame < frames; ++frame)
+                for (size_t channel = 0; channel < 2; ++channel)
+                    in[channel][frame] = input.samples[(start + frame) * 2 + channel];
+            lilv_instance_run (instance, (uint32_t) frames);
+            for (size_t frame = 0; frame < frames; ++frame)
+                for (size_t channel = 0; channel < 2; ++channel)
+                    result[(start + frame) * 2 + channel] = out[channel][frame];
+        }
+        return result;
+    }
+
+    const LilvPlugin* plugin;
+    std::vector<float> controls; // every port's value; the audio ports' are unused
+    LilvInstance* instance = nullptr;
+};
+
+class Lv2Instance : public Lv2World
+{
+protected:
+    void set (Instance& instance, const char* symbol, float value) { instance.set (world, symbol, value); }
+
+    std::vector<float> renderWith (Instance& instance, size_t blockSize = 512)
+    {
+        return instance.process (world, signal, blockSize);
+    }
+
+    void setGoldenSettings (Instance& instance)
+    {
+        set (instance, "effect", 7.3f);
+        set (instance, "attack", 2.0f);
+        set (instance, "release", 8.0f);
+        set (instance, "tone", 5.0f);
+    }
+
+    // What the plug-in saves through its state interface under its key, as its own block: the XML after
+    // the block's 8-byte header.
+    std::string savedDocument (Instance& instance)
+    {
+        const auto* state = static_cast<const LV2_State_Interface*> (
+            lilv_instance_get_extension_data (instance.instance, LV2_STATE__interface));
+        EXPECT_NE (state, nullptr);
+        struct Saved
+        {
+            LV2_URID key, atomString;
+            std::string text;
+        } saved{urids.map ((std::string (CORVALIS_LV2_URI) + ":StateString").c_str()),
+                urids.map (LV2_ATOM__String),
+                {}};
+        const auto store = [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size,
+                               uint32_t type, uint32_t)
+        {
+            auto& into = *static_cast<Saved*> (handle);
+            if (key == into.key && type == into.atomString && size > 0)
+                into.text.assign (static_cast<const char*> (value), size - 1);
+            return LV2_STATE_SUCCESS;
+        };
+        EXPECT_EQ (state->save (lilv_instance_get_handle (instance.instance), store, &saved, 0, nullptr),
+                   LV2_STATE_SUCCESS);
+        const auto block = decodeJuceBase64 (saved.text);
+        return block.size() > 8 ? block.substr (8) : std::string();
+    }
+
+    // JUCE's base64: the byte count, a dot, then 6-bit groups from the least significant end, in its own
+    // alphabet.
+    static std::string decodeJuceBase64 (const std::string& text)
+    {
+        static const std::string alphabet =
+            ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+        const auto dot = text.find ('.');
+        if (dot == std::string::npos)
+            return {};
+        std::string bytes ((size_t) std::stoul (text.substr (0, dot)), '\0');
+        size_t bit = 0;
+        for (const auto character : text.substr (dot + 1))
+        {
+            const auto value = alphabet.find (character);
+            for (int b = 0; b < 6 && value != std::string::npos; ++b, ++bit)
+                if (bit / 8 < bytes.size() && (value >> b) & 1)
+                    bytes[bit / 8] = (char) (bytes[bit / 8] | (1 << (bit % 8)));
+        }
+        return bytes;
+    }
+
+    const FloatWav signal = oneSecondSwell();
+};
+} // namespace
+
+TEST_F (Lv2Instance, TheDspOpensNoDisplay)
+{
+    // An X server's address that this test listens on: any connection to the display shows as a client
+    // waiting here.
+    const auto display = 900 + ::getpid() % 99;
+    const auto server = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = "/tmp/.X11-unix/X" + std::to_string (display);
+    std::memcpy (address.sun_path + 1, path.c_str(), path.size()); // abstract, where Xlib looks first
+    ASSERT_EQ (::bind (server, reinterpret_cast<sockaddr*> (&address),
+                       (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + path.size())),
+               0);
+    ASSERT_EQ (::listen (server, 8), 0);
+    ::setenv ("DISPLAY", (":" + std::to_string (display)).c_str(), 1);
+
+    {
+        Instance first (plugin, urids);
+        ASSERT_NE (first.instance, nullptr);
+        setGoldenSettings (first);
+        renderWith (first);
+        const auto document = savedDocument (first);
+        EXPECT_NE (document.find ("<PARAM id=\"EFFECT\""), std::string::npos) << document;
+    }
+
+    ::unsetenv ("DISPLAY");
+    EXPECT_LT (::accept (server, nullptr, nullptr), 0) << "the DSP instance connected to the display";
+    ::close (server);
+}
+
+// Audacity gives the block lengths as 32-bit integers of 8 bytes, others as 4-byte integers or as longs,
+// some not at all; blocks longer than announced come in pieces. All play the same.
+TEST_F (Lv2Instance, PlaysAlikeWithAnyBlockLengthOptionAndBlockLength)
+{
+    const int32_t length32[2] = {1024, 0};
+    const int64_t length64 = 1024;
+    const auto maximum = urids.map (LV2_BUF_SIZE__maxBlockLength);
+    const auto nominal = urids.map (LV2_BUF_SIZE__nominalBlockLength);
+    const auto atomInt = urids.map (LV2_ATOM__Int), atomLong = urids.map (LV2_ATOM__Long);
+    const LV2_Options_Option intOfEightBytes[] = {
+        {LV2_OPTIONS_INSTANCE, 0, maximum, sizeof (length32), atomInt, length32}, {}};
+    const LV2_Options_Option intAndLong[] = {{LV2_OPTIONS_INSTANCE, 0, nominal, 4, atomInt, length32},
+                                             {LV2_OPTIONS_INSTANCE, 0, maximum, 8, atomLong, &length64},
+                                             {}};
+
+    Instance reference (plugin, urids);
+    setGoldenSettings (reference);
+    const auto expected = renderWith (reference, 64);
+
+    for (const auto* options :
+         {intOfEightBytes, intAndLong, static_cast<const LV2_Options_Option*> (nullptr)})
+    {
+        for (const size_t blockSize : {1000, 9000})
+        {
+            Instance instance (plugin, urids, options);
+            ASSERT_NE (instance.instance, nullptr);
+            setGoldenSettings (instance);
+            EXPECT_EQ (renderWith (instance, blockSize), expected) << "block " << blockSize;
+        }
+    }
+}
+
+// A session of 1.0.2 holds the plug-in's block under its state key and no port values: its settings play
+// while the ports stand at their defaults, and its memory slots are saved again as they were.
+TEST_F (Lv2Instance, A102SessionsStateRestoresSettingsAndSlots)
+{
+    LilvState* golden =
+        lilv_state_new_from_file (world, &urids.mapFeature, nullptr, CORVALIS_GOLDEN_LV2_STATE);
+    ASSERT_NE (golden, nullptr);
+
+    Instance restored (plugin, urids);
+    lilv_state_restore (golden, restored.instance, nullptr, nullptr, 0, nullptr);
+    lilv_state_free (golden);
+
+    Instance typed (plugin, urids);
+    setGoldenSettings (typed);
+    EXPECT_EQ (renderWith (restored), renderWith (typed));
+
+    const auto document = savedDocument (restored);
+    for (const auto* attribute :
+         {"audioProcessingMemory=\"2\"", "MEM_0_effectValue=\"-4.5\"", "MEM_0_attackValue=\"2\"",
+          "MEM_0_releaseValue=\"8\"", "MEM_0_eqMode=\"1\"", "MEM_1_effectValue=\"12.5\"",
+          "MEM_1_attackValue=\"9\"", "MEM_1_releaseValue=\"1\"", "MEM_1_eqMode=\"6\"", "MEM_2_eqMode=\"5\""})
+        EXPECT_NE (document.find (attribute), std::string::npos) << attribute << " in " << document;
+}
+
+// A host may set a preset's port values before or after it restores the preset's state, or do only one of
+// the two: every way ends at the preset.
+TEST_F (Lv2Instance, APresetAppliesInEveryOrderOfTheHostsCalls)
+{
+    auto* uri = lilv_new_uri (world, (std::string (CORVALIS_LV2_URI) + ":preset:room-tightener").c_str());
+    lilv_world_load_resource (world, uri);
+    LilvState* preset = lilv_state_new_from_world (world, &urids.mapFeature, uri);
+    lilv_node_free (uri);
+    ASSERT_NE (preset, nullptr);
+
+    // Each instance plays a while at the defaults first, as in a running session.
+    Instance direct (plugin, urids);
+    renderWith (direct);
+    set (direct, "effect", -6.0f);
+    set (direct, "attack", 3.0f);
+    set (direct, "release", 4.0f);
+    set (direct, "tone", 1.0f);
+    const auto expected = renderWith (direct);
+
+    struct PortSetter
+    {
+        LilvWorld* world;
+        Instance* instance;
+    };
+    const auto setPort = [] (const char* symbol, void* user, const void* value, uint32_t, uint32_t)
+    {
+        auto& setter = *static_cast<PortSetter*> (user);
+        setter.instance->set (setter.world, symbol, *static_cast<const float*> (value));
+    };
+
+    enum class Way
+    {
+        portsThenState,
+        stateThenPorts,
+        portsAlone,
+        stateAlone
+    };
+    for (const auto way : {Way::portsThenState, Way::stateThenPorts, Way::portsAlone, Way::stateAlone})
+    {
+        SCOPED_TRACE ((int) way);
+        Instance instance (plugin, urids);
+        renderWith (instance);
+        PortSetter setter{world, &instance};
+        if (way != Way::stateAlone && way != Way::stateThenPorts)
+            lilv_state_emit_port_values (preset, setPort, &setter);
+        if (way != Way::portsAlone)
+            lilv_state_restore (preset, instance.instance, nullptr, nullptr, 0, nullptr);
+        if (way == Way::stateThenPorts)
+            lilv_state_emit_port_values (preset, setPort, &setter);
+        EXPECT_EQ (renderWith (instance), expected);
+    }
+    lilv_state_free (preset);
+}
