@@ -1,0 +1,230 @@
+// Corvalis in Audacity 3.2, the editor most podcasters use (Debian's build hosts LV2 and no VST3): Audacity
+// runs on a private X server with a private home, driven through its scripting pipe as a macro would
+// drive it. It must take Corvalis for a valid effect at start-up, apply a setting (stored as a user preset,
+// which is how Audacity keeps an LV2 effect's settings) and a factory preset to an imported file, and
+// export what the renderer makes of that file with the same settings.
+#include <gtest/gtest.h>
+
+#include "../support/AudioFiles.h"
+#include "../support/ProgramRun.h"
+#include "DemoSignal.h"
+#include "x11/XSession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+// Audacity keys an effect's settings by the base64 of "Effect_LV2_<vendor>_<name>".
+const juce::String settingsSection =
+    "pluginsettings/base64\\:" +
+    juce::Base64::toBase64 ("Effect_LV2_Hollowbeam_Corvalis").replace ("=", "\\=");
+
+// Audacity's scripting pipes, named by the user's ID alone: one Audacity at a time (the tests' resource
+// lock), and none of the user's own.
+juce::String pipePath (const char* direction)
+{
+    return "/tmp/audacity_script_pipe." + juce::String (direction) + "." + juce::String ((int) getuid());
+}
+
+class Audacity : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto display = xsession::useDisplay();
+        ASSERT_TRUE (display.isEmpty()) << display;
+        ASSERT_TRUE (home.createDirectory());
+        ASSERT_TRUE (
+            juce::File (CORVALIS_BUILT_LV2).copyDirectoryTo (home.getChildFile (".lv2/Corvalis.lv2")));
+        writeConfiguration();
+        ASSERT_TRUE (writeAudioFile (input, makeDemoSignal (sampleRate, 4.0), sampleRate, 32));
+
+        // The first start scans for plug-ins and registers what it finds. Its scan runs in a process of its
+        // own that takes the scripting pipes away as it ends, so the session itself is a second start.
+        ASSERT_TRUE (start());
+        const auto registryFile = home.getChildFile (".config/audacity/pluginregistry.cfg");
+        // Done once the registry names Corvalis and has not changed for three seconds.
+        for (int wait = 0; wait < 1200; ++wait)
+        {
+            juce::Thread::sleep (100);
+            const auto unchangedFor = juce::Time::getCurrentTime() - registryFile.getLastModificationTime();
+            if (registry().contains ("Path=" CORVALIS_LV2_URI) && unchangedFor.inSeconds() > 3.0)
+                break;
+        }
+        audacity.kill();
+        audacity.waitForProcessToFinish (10000);
+        ASSERT_TRUE (registry().contains ("Path=" CORVALIS_LV2_URI)) << "Audacity did not register Corvalis";
+        // What it kept of its first project would otherwise be offered for recovery.
+        ASSERT_TRUE (home.getChildFile ("temporary").deleteRecursively());
+        ASSERT_TRUE (home.getChildFile ("temporary").createDirectory());
+        ASSERT_TRUE (start());
+        // A command sent before Audacity has its project window is never answered; the window's project
+        // file in the temporary folder shows that it has one.
+        for (int wait = 0; wait < 1200 && temporaryProjects().isEmpty() && audacity.isRunning(); ++wait)
+            juce::Thread::sleep (100);
+        ASSERT_FALSE (temporaryProjects().isEmpty()) << "Audacity did not open its project window";
+        ASSERT_TRUE (connect()) << "Audacity's scripting pipe did not open";
+        // The pipe is this Audacity's, not one another session left running.
+        const auto temporary = command ("GetPreference: Name=\"/Directories/TempDir\"");
+        ASSERT_TRUE (temporary.contains (home.getChildFile ("temporary").getFullPathName())) << temporary;
+    }
+
+    void TearDown() override
+    {
+        if (toAudacity >= 0)
+            close (toAudacity);
+        if (fromAudacity >= 0)
+            close (fromAudacity);
+        audacity.kill();
+        home.deleteRecursively();
+    }
+
+    // Audacity in the home, as a user installed the built bundle there (~/.lv2, ahead of the system's
+    // plug-ins). It starts in the home because it also takes an "lv2" folder in its working directory for
+    // plug-ins (the build tree has one); LV2_PATH stays as it is, since Audacity stops at start-up when it
+    // leaves out the system's LV2 specifications.
+    bool start()
+    {
+        return audacity.start (
+            {"/usr/bin/env", "--chdir=" + home.getFullPathName(), "HOME=" + home.getFullPathName(),
+             "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(), CORVALIS_AUDACITY},
+            0);
+    }
+
+    juce::Array<juce::File> temporaryProjects() const
+    {
+        return home.getChildFile ("temporary").findChildFiles (juce::File::findFiles, false, "*.aup3unsaved");
+    }
+
+    juce::String registry() const
+    {
+        return home.getChildFile (".config/audacity/pluginregistry.cfg").loadFileAsString();
+    }
+
+    // The preferences a scripted session needs: the scripting module on, no welcome dialog, float WAV
+    // exports, temporary files in the home; and the setting to apply, as a user preset.
+    void writeConfiguration()
+    {
+        const auto module = juce::File (CORVALIS_AUDACITY_SCRIPT_PIPE);
+        const auto config = home.getChildFile (".config/audacity");
+        ASSERT_TRUE (config.createDirectory());
+        // Audacity stops at start-up on a temporary folder that is not there.
+        ASSERT_TRUE (home.getChildFile ("temporary").createDirectory());
+        ASSERT_TRUE (
+            config.getChildFile ("audacity.cfg")
+                .replaceWithText ("PrefsVersion=1.1.1r1\n[Version]\nMajor=3\nMinor=2\nMicro=4\n"
+                                  "[GUI]\nShowSplashScreen=0\n[Directories]\nTempDir=" +
+                                  home.getChildFile ("temporary").getFullPathName() +
+                                  "\n[Module]\nmod-script-pipe=1\n[ModulePath]\nmod-script-pipe=" +
+                                  module.getFullPathName() + "\n[ModuleDateTime]\nmod-script-pipe=" +
+                                  module.getLastModificationTime().toISO8601 (true).substring (0, 19) +
+                                  "\n[FileFormats]\nExportFormat_SF1=65542\n"
+                                  "[FileFormats/ExportFormat_SF1_Type]\nWAV_10000=65542\n"));
+        ASSERT_TRUE (
+            config.getChildFile ("pluginsettings.cfg")
+                .replaceWithText ("pluginsettingsversion=1.0\n[" + settingsSection +
+                                  "/private/UserPresets/Spoken]\nParameters=Attack=\"3\" Effect=\"6\" "
+                                  "Enabled=\"1\" Free_Wheeling=\"0\" Release=\"7\" Tone=\"2\"\n"));
+    }
+
+    // Audacity opens its end of each pipe once it has started (after scanning for plug-ins).
+    bool connect()
+    {
+        for (int attempt = 0; attempt < 1200 && toAudacity < 0 && audacity.isRunning(); ++attempt)
+        {
+            toAudacity = open (pipePath ("to").toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (toAudacity < 0)
+                juce::Thread::sleep (100);
+        }
+        if (toAudacity < 0)
+            return false;
+        fcntl (toAudacity, F_SETFL, 0);
+        fromAudacity = open (pipePath ("from").toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        return fromAudacity >= 0;
+    }
+
+    // One scripting command and Audacity's answer, up to its closing line ("BatchCommand finished: OK").
+    juce::String command (const juce::String& text)
+    {
+        const auto line = text + "\n";
+        if (write (toAudacity, line.toRawUTF8(), line.getNumBytesAsUTF8()) < 0)
+            return "(cannot write to Audacity)";
+
+        juce::String answer;
+        char buffer[4096];
+        for (;;)
+        {
+            pollfd ready{fromAudacity, POLLIN, 0};
+            if (poll (&ready, 1, 120000) <= 0)
+                return answer + "(no answer in two minutes)";
+            const auto got = read (fromAudacity, buffer, sizeof (buffer));
+            if (got <= 0)
+                return answer + "(Audacity closed its pipe)";
+            answer += juce::String::fromUTF8 (buffer, (int) got);
+            if (answer.contains ("BatchCommand finished") && answer.endsWith ("\n\n"))
+                return answer;
+        }
+    }
+
+    // The input imported alone, the effect applied to all of it with the given preset, and the result
+    // exported as a float WAV.
+    juce::AudioBuffer<float> applyAndExport (const juce::String& preset, const juce::String& name)
+    {
+        const auto exported = home.getChildFile (name);
+        for (const auto& step : {juce::String ("SelectAll:"), juce::String ("RemoveTracks:"),
+                                 "Import2: Filename=\"" + input.getFullPathName() + "\"",
+                                 juce::String ("SelectAll:"), "Corvalis: Use_Preset=\"" + preset + "\"",
+                                 "Export2: Filename=\"" + exported.getFullPathName() + "\" NumChannels=2"})
+        {
+            const auto answer = command (step);
+            EXPECT_TRUE (answer.contains ("BatchCommand finished: OK")) << step << ": " << answer;
+        }
+        return readAudioFile (exported);
+    }
+
+    juce::AudioBuffer<float> render (const juce::StringArray& settings, const juce::String& name)
+    {
+        const auto output = home.getChildFile (name);
+        juce::StringArray arguments{CORVALIS_RENDERER, "--no-loudness", "-o", output.getFullPathName(),
+                                    input.getFullPathName()};
+        arguments.addArray (settings);
+        const auto run = runProgram (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return readAudioFile (output);
+    }
+
+    juce::File home = juce::File::createTempFile ("corvalis-audacity");
+    juce::File input = home.getChildFile ("input.wav");
+    juce::ChildProcess audacity;
+    int toAudacity = -1, fromAudacity = -1;
+};
+} // namespace
+
+TEST_F (Audacity, TakesCorvalisForAValidEffectAndAppliesASettingAndAFactoryPreset)
+{
+    // A valid effect is registered as enabled and offered as a command; an incompatible one is neither.
+    const auto registered = registry();
+    const auto entry = registered.fromFirstOccurrenceOf ("Path=" CORVALIS_LV2_URI, false, false)
+                           .upToFirstOccurrenceOf ("[", false, false);
+    EXPECT_TRUE (entry.contains ("Valid=1")) << registered;
+    EXPECT_TRUE (entry.contains ("Enabled=1")) << registered;
+    EXPECT_TRUE (command ("GetInfo: Type=Commands Format=Brief").contains ("\"Corvalis\""));
+
+    const auto original = readAudioFile (input);
+    // Effect +6 dB, Attack 3, Release 7, Tone Warm.
+    const auto spoken = applyAndExport ("User Preset:Spoken", "spoken.wav");
+    const auto spokenByRenderer = render (
+        {"--effect", "6", "--attack", "3", "--release", "7", "--tone", "Warm"}, "spoken-rendered.wav");
+    ASSERT_EQ (spoken.getNumSamples(), original.getNumSamples());
+    EXPECT_LE (largestDifference (spoken, spokenByRenderer), 1.0e-4f);
+    EXPECT_GT (largestDifference (spoken, original), 1.0e-2f);
+
+    const auto lift = applyAndExport ("Factory Preset:Dialogue Lift", "dialogue-lift.wav");
+    const auto liftByRenderer = render ({"--preset", "Dialogue Lift"}, "dialogue-lift-rendered.wav");
+    ASSERT_EQ (lift.getNumSamples(), original.getNumSamples());
+    EXPECT_LE (largestDifference (lift, liftByRenderer), 1.0e-4f);
+    EXPECT_GT (largestDifference (lift, spoken), 1.0e-2f);
+}
