@@ -80,7 +80,9 @@ juce::File saveArtefact (const juce::Image& shot, const juce::String& name)
 }
 
 HostedEditor::HostedEditor (const juce::File& bundle, juce::Point<int> topLeft, float contentScale)
-    : loaded (hosting::loadVst3 (bundle, sampleRate, blockSize))
+    : loaded (bundle.hasFileExtension ("lv2")
+                  ? hosting::loadLv2 (bundle, CORVALIS_LV2_URI, sampleRate, blockSize)
+                  : hosting::loadVst3 (bundle, sampleRate, blockSize))
 {
     if (loaded.instance == nullptr)
         return;

@@ -126,7 +126,8 @@ protected:
     const PrivateHome home;
 };
 
-// The built plug-in's editor in a top-level window of this process, as a DAW on Linux shows it: no title
+// The built plug-in's editor (a VST3 bundle's, or an LV2 bundle's UI) in a top-level window of this
+// process, as a DAW on Linux shows it: no title
 // bar, and under Xvfb no window manager to move it, so the window's pixels are the editor's. A content scale
 // other than 1 is asked of the plug-in as a VST3 host asks it on a high-resolution screen.
 class HostedEditor

@@ -1,4 +1,4 @@
-// The built VST3's editor in a real window on an X server, as a DAW shows it: drawn where its layout puts
+// The built editor in a real window on an X server, as a DAW shows it: drawn where its layout puts
 // things, and a mouse click on a tone button reaching the host as a change of Tone. Used with the mouse
 // alone, the window draws no focus outline: clicks that change nothing change no pixel.
 #include <gtest/gtest.h>
@@ -79,6 +79,43 @@ TEST_F (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
             differing += afterClick.getPixelAt (x, y) != shot.getPixelAt (x, y) ? 1 : 0;
     const auto clickedAgain = saveArtefact (shot, "editor-window-clicked-again.png");
     EXPECT_EQ (differing, 0) << "the clicks changed pixels; see " << clickedAgain.getFullPathName();
+}
+
+// The LV2's editor, as JUCE's LV2 host embeds it: a click on a tone reaches the host as a change of the
+// Tone port, whose steps the host shows by their names.
+TEST_F (EditorWindow, TheLv2EditorTellsTheHostOfAClickOnATone)
+{
+    home.acceptAgreement();
+
+    const HostedEditor editor (juce::File (CORVALIS_BUILT_LV2), {40, 40});
+    ASSERT_NE (editor.plugin(), nullptr) << editor.error();
+    auto* tone = hosting::findParameter (*editor.plugin(), "Tone");
+    ASSERT_NE (tone, nullptr);
+    ASSERT_EQ (tone->getCurrentValueAsText(), "Natural");
+
+    const auto area = editor.screenBounds();
+    ASSERT_EQ (area.withZeroOrigin(), juce::Rectangle<int> (550, 328)) << "the agreement panel is showing";
+    juce::Image shot;
+    const auto drawn = pumpUntil (
+        [&]
+        {
+            shot = xsession::captureScreen (area);
+            return shot.isValid() && showsColour (shot, segmentFill (natural), accent);
+        });
+    ASSERT_TRUE (drawn) << "see " << saveArtefact (shot, "lv2-editor-window.png").getFullPathName();
+
+    ASSERT_TRUE (clickAt (area.getPosition() + toneButton (sharp).getCentre()));
+    // JUCE's LV2 host takes what a UI writes with the next block it plays.
+    juce::AudioBuffer<float> silence (2, 512);
+    juce::MidiBuffer midi;
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            silence.clear();
+            editor.plugin()->processBlock (silence, midi);
+            return tone->getCurrentValueAsText() == "Sharp";
+        }))
+        << "Tone is still " << tone->getCurrentValueAsText();
 }
 
 // Before the agreement has been accepted the window is the agreement panel: its size, and the text box's
