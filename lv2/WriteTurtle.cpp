@@ -1,8 +1,10 @@
 // corvalis-lv2-turtle <bundle folder> <binary file name> <factory presets' LV2 folder>
 // Writes the LV2 bundle's description from the port table, the parameter table and the product facts:
-// manifest.ttl (the plug-in, its UI and the factory presets' entries), dsp.ttl (the plug-in and its
-// ports), ui.ttl (the UI's features and interfaces) and presets.ttl (the factory presets, as the preset
-// writer made them). Exits with 1 and one line when a file cannot be read or written.
+// manifest.ttl (the plug-in, its UI and the factory presets, as the preset writer made them), dsp.ttl (the
+// plug-in and its ports) and ui.ttl (the UI's features and interfaces). The presets are described in the
+// manifest itself, which hosts read at start-up: jalv, for one, applies a preset described in a file of
+// its own only once something has made it load that file. Exits with 1 and one line when a file cannot
+// be read or written.
 #include "Lv2Ports.h"
 
 #include <cstdio>
@@ -168,11 +170,11 @@ std::string uiDescription()
            "\tlv2:extensionData ui:idleInterface , ui:resize .\n";
 }
 
-std::string manifest (const std::string& binary, const std::string& presetEntries)
+std::string manifest (const std::string& binary, const std::string& presets)
 {
     return std::string (prefixes) + "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n\n" + plugin +
            "\n\ta lv2:Plugin ;\n\tlv2:binary <" + binary + "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n" + ui +
-           "\n\ta ui:X11UI ;\n\tlv2:binary <" + binary + "> ;\n\trdfs:seeAlso <ui.ttl> .\n\n" + presetEntries;
+           "\n\ta ui:X11UI ;\n\tlv2:binary <" + binary + "> ;\n\trdfs:seeAlso <ui.ttl> .\n\n" + presets;
 }
 
 bool read (const std::filesystem::path& file, std::string& text)
@@ -202,18 +204,19 @@ int main (int argc, char** argv)
     }
     const std::filesystem::path bundle = argv[1], presets = argv[3];
 
-    std::string presetEntries, presetDescriptions;
-    if (!read (presets / "manifest.ttl", presetEntries) ||
-        !read (presets / "presets.ttl", presetDescriptions))
+    std::string presetDescriptions;
+    if (!read (presets / "presets.ttl", presetDescriptions))
     {
         std::fprintf (stderr, "corvalis-lv2-turtle: cannot read the presets in %s\n", presets.c_str());
         return 1;
     }
 
-    const bool written = write (bundle / "manifest.ttl", manifest (argv[2], presetEntries)) &&
+    // Builds before this one kept the presets in a file of their own.
+    std::error_code ignored;
+    std::filesystem::remove (bundle / "presets.ttl", ignored);
+    const bool written = write (bundle / "manifest.ttl", manifest (argv[2], presetDescriptions)) &&
                          write (bundle / "dsp.ttl", pluginDescription()) &&
-                         write (bundle / "ui.ttl", uiDescription()) &&
-                         write (bundle / "presets.ttl", presetDescriptions);
+                         write (bundle / "ui.ttl", uiDescription());
     if (!written)
     {
         std::fprintf (stderr, "corvalis-lv2-turtle: cannot write into %s\n", bundle.c_str());

@@ -2,8 +2,8 @@
 // Writes the factory bank as hosts read it, from the built plug-in itself: each preset set on a fresh
 // instance as a DAW sets it and saved as a DAW saves it. In the output folder:
 //   vst3/<name>.vstpreset   one VST3 preset file each
-//   lv2/presets.ttl         the LV2 presets, each holding the plug-in's state as the LV2 saves it
-//   lv2/manifest.ttl        their entries for the LV2 bundle's manifest
+//   lv2/presets.ttl         the LV2 presets with their port values and the plug-in's state as the LV2
+//                           saves it, for the LV2 bundle's manifest (without Turtle prefixes)
 // Exits with 1 and one line on the first failure.
 #include "FactoryPresets.h"
 #include "Lv2Ports.h"
@@ -99,7 +99,7 @@ juce::String presetUri (const product::FactoryPreset& preset)
            ":preset:" + juce::String (preset.name).toLowerCase().replaceCharacter (' ', '-');
 }
 
-// What both the manifest and the preset's own resource say of a preset.
+// A preset's subject: its URI, class, plug-in and label.
 juce::String presetSubject (const product::FactoryPreset& preset)
 {
     return "<" + presetUri (preset) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + product::lv2Uri +
@@ -126,11 +126,6 @@ juce::String lv2Preset (const product::FactoryPreset& preset, const juce::Memory
            turtleString (pluginState.toBase64Encoding()) + "\n\t] .\n\n";
 }
 
-juce::String manifestEntry (const product::FactoryPreset& preset)
-{
-    return presetSubject (preset) + "\trdfs:seeAlso <presets.ttl> .\n\n";
-}
-
 int fail (const juce::String& message)
 {
     std::fprintf (stderr, "corvalis-factory-presets: %s\n", message.toRawUTF8());
@@ -149,13 +144,7 @@ bool write (const juce::File& file, const juce::String& text)
 
 int run (const juce::File& bundle, const juce::File& output)
 {
-    juce::String presets = R"(@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .
-@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .
-@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .
-@prefix state: <http://lv2plug.in/ns/ext/state#> .
-
-)";
-    juce::String manifest;
+    juce::String presets;
 
     output.getChildFile ("vst3").deleteRecursively();
     for (const auto& preset : product::factoryPresets)
@@ -171,12 +160,10 @@ int run (const juce::File& bundle, const juce::File& output)
             return fail ("cannot write " + file.getFullPathName());
 
         presets << lv2Preset (preset, saved->pluginState);
-        manifest << manifestEntry (preset);
     }
 
     const auto lv2 = output.getChildFile ("lv2");
-    if (!write (lv2.getChildFile ("presets.ttl"), presets) ||
-        !write (lv2.getChildFile ("manifest.ttl"), manifest))
+    if (!write (lv2.getChildFile ("presets.ttl"), presets))
         return fail ("cannot write into " + lv2.getFullPathName());
     return 0;
 }

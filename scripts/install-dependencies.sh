@@ -36,9 +36,9 @@ for set in "$@"; do
         test)
             packages+=(
                 libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool lintian lilv-utils
-                # LV2 hosts as users have them: lilv itself, Debian's command-line file processor and
-                # Audacity.
-                liblilv-dev lv2file audacity
+                # LV2 hosts as users have them: lilv itself, Debian's command-line file processor,
+                # Audacity, and jalv on a JACK server with the dummy driver.
+                liblilv-dev lv2file audacity jalv jackd2
                 # The peer plug-ins of the benchmark and the stress tests.
                 calf-plugins lsp-plugins-lv2 zam-plugins
                 # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer, and llvm-symbolizer: the

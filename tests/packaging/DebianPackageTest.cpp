@@ -93,7 +93,6 @@ TEST_F (DebianPackage, DescribesItselfAndHoldsEachFileOnceWhereLinuxHostsLook)
         "/usr/lib/lv2/Corvalis.lv2/dsp.ttl",
         "/usr/lib/lv2/Corvalis.lv2/libCorvalis.so",
         "/usr/lib/lv2/Corvalis.lv2/manifest.ttl",
-        "/usr/lib/lv2/Corvalis.lv2/presets.ttl",
         "/usr/lib/lv2/Corvalis.lv2/ui.ttl",
         "/usr/lib/vst3/Corvalis.vst3/Contents/x86_64-linux/Corvalis.so",
         "/usr/share/doc/corvalis/README.md",
