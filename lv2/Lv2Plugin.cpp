@@ -1,4 +1,5 @@
 #include "Lv2Plugin.h"
+#include "Lv2Support.h"
 
 #include "ProductFacts.h"
 
@@ -15,14 +16,6 @@ namespace
 // Blocks are processed in pieces of at most this many frames, whatever the host announces or sends: the
 // engine's buffers stay small, and a block longer than announced is no fault.
 constexpr int largestPreparedBlock = 4096;
-
-const void* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return (*feature)->data;
-    return nullptr;
-}
 
 // The block length a host announces through the options feature (the maximum, else the nominal one), in
 // either integer encoding and whatever size it gives; 0 when it announces none.
@@ -59,10 +52,6 @@ int announcedBlockLength (const LV2_Options_Option* options, LV2_URID_Map& map)
     return length > 0 ? (int) std::min<int64_t> (length, largestPreparedBlock) : 0;
 }
 
-float plainValueOf (const juce::RangedAudioParameter& parameter)
-{
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
 } // namespace
 
 Lv2Plugin::Lv2Plugin (double rate, const LV2_Feature* const* features)
@@ -77,13 +66,14 @@ Lv2Plugin::Lv2Plugin (double rate, const LV2_Feature* const* features)
         seenPortValues[i] = std::numeric_limits<float>::quiet_NaN();
     }
 
-    uridMap = static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map)));
+    uridMap =
+        static_cast<LV2_URID_Map*> (const_cast<void*> (lv2support::findFeature (features, LV2_URID__map)));
     if (uridMap != nullptr)
     {
         stateKey = uridMap->map (uridMap->handle, lv2ports::stateKey (product::lv2Uri).c_str());
         atomString = uridMap->map (uridMap->handle, LV2_ATOM__String);
         const auto* options =
-            static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options));
+            static_cast<const LV2_Options_Option*> (lv2support::findFeature (features, LV2_OPTIONS__options));
         if (const auto announced = announcedBlockLength (options, *uridMap); announced > 0)
             preparedBlockSize = announced;
     }
@@ -162,7 +152,7 @@ void Lv2Plugin::applyChangedPorts() noexcept
             continue;
         auto& parameter = *parameters[i];
         parameter.setValue (parameter.convertTo0to1 (value));
-        rawValues[i]->store (plainValueOf (parameter));
+        rawValues[i]->store (lv2support::plainValueOf (parameter));
     }
 }
 

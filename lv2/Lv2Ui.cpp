@@ -2,6 +2,7 @@
 // the host hands over through instance-access, and tells the host every parameter change through the
 // control ports, so that the host sees, records and automates it as a move of its own controls.
 #include "Lv2Plugin.h"
+#include "Lv2Support.h"
 
 #include "ProductFacts.h"
 
@@ -10,7 +11,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 namespace juce
@@ -24,19 +24,6 @@ namespace
 // How many messages and window events one idle call dispatches at most, so that a flood of them cannot
 // hold up the host's own loop.
 constexpr int messagesPerIdle = 200;
-
-const void* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return (*feature)->data;
-    return nullptr;
-}
-
-float plainValueOf (const juce::RangedAudioParameter& parameter)
-{
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
 
 class Lv2Editor : private juce::AudioProcessorListener, private juce::ComponentListener
 {
@@ -90,7 +77,7 @@ public:
         const juce::ScopedValueSetter<bool> fromHost (applyingHostValue, true);
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
         // As the parameter snapped it, so that the host is not told its own value back.
-        hostValues[*i] = plainValueOf (parameter);
+        hostValues[*i] = lv2support::plainValueOf (parameter);
     }
 
     int idle()
@@ -123,7 +110,7 @@ private:
 
     void sendToHost (size_t i)
     {
-        auto value = plainValueOf (*parameters[i]);
+        auto value = lv2support::plainValueOf (*parameters[i]);
         if (value == hostValues[i])
             return;
         hostValues[i] = value;
@@ -191,16 +178,17 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*, LV2
                           LV2UI_Controller controller, LV2UI_Widget* widget,
                           const LV2_Feature* const* features)
 {
-    auto* parent = const_cast<void*> (findFeature (features, LV2_UI__parent));
-    auto* plugin =
-        static_cast<Lv2Plugin*> (const_cast<void*> (findFeature (features, LV2_INSTANCE_ACCESS_URI)));
+    auto* parent = const_cast<void*> (lv2support::findFeature (features, LV2_UI__parent));
+    auto* plugin = static_cast<Lv2Plugin*> (
+        const_cast<void*> (lv2support::findFeature (features, LV2_INSTANCE_ACCESS_URI)));
     // One editor per instance, as in every format.
     if (parent == nullptr || plugin == nullptr || plugin->getProcessor().getActiveEditor() != nullptr)
         return nullptr;
 
-    const Lv2Editor::Host host{write, controller,
-                               static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)),
-                               static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch))};
+    const Lv2Editor::Host host{
+        write, controller,
+        static_cast<const LV2UI_Resize*> (lv2support::findFeature (features, LV2_UI__resize)),
+        static_cast<const LV2UI_Touch*> (lv2support::findFeature (features, LV2_UI__touch))};
     auto* editor = new Lv2Editor (*plugin, host, parent);
     *widget = editor->widget();
     return editor;

@@ -31,17 +31,15 @@ protected:
         ASSERT_TRUE (home.createDirectory());
         ASSERT_TRUE (
             juce::File (CORVALIS_BUILT_LV2).copyDirectoryTo (home.getChildFile (".lv2/Corvalis.lv2")));
-        ASSERT_TRUE (jackd.start (
-            withJack ({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}),
-            0));
+        jackd = std::make_unique<ProgramSession> (
+            withJack ({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}));
         ASSERT_TRUE (waitFor ([this] { return runProgram (withJack ({"jack_lsp"})).exitCode == 0; }))
             << "the JACK server did not start";
         // 30 beats a minute, each a 1.9 s tone with 1 % ramps: the plug-in hears a steady tone but for a
         // short pause every two seconds.
-        ASSERT_TRUE (metronome.start (
+        metronome = std::make_unique<ProgramSession> (
             withJack ({"jack_metro", "-n", "tone", "-b", "30", "-D", "1900", "-a", "1", "-d", "1", "-f",
-                       juce::String (toneHz), "-A", juce::String (juce::Decibels::decibelsToGain (toneDb))}),
-            0));
+                       juce::String (toneHz), "-A", juce::String (juce::Decibels::decibelsToGain (toneDb))}));
         jalv =
             std::make_unique<ProgramSession> (withJack ({"jalv", "-x", "-n", "corvalis", CORVALIS_LV2_URI}));
         ASSERT_TRUE (waitFor (
@@ -55,12 +53,13 @@ protected:
             ASSERT_EQ (runProgram (withJack ({"jack_connect", "tone:30_bpm", input})).exitCode, 0);
     }
 
+    // The server last, and asked to end rather than killed: JACK's registry of running servers is shared
+    // by everyone on the machine, and holds few.
     void TearDown() override
     {
-        jalv.reset();
-        metronome.kill();
-        jackd.kill();
-        jackd.waitForProcessToFinish (5000);
+        for (auto* program : {&jalv, &metronome, &jackd})
+            if (*program != nullptr)
+                (*program)->terminate (5000);
         home.deleteRecursively();
     }
 
@@ -119,8 +118,7 @@ protected:
 
     juce::File home = juce::File::createTempFile ("corvalis-jalv");
     juce::String server = "corvalis-test-" + juce::String (getpid());
-    juce::ChildProcess jackd, metronome;
-    std::unique_ptr<ProgramSession> jalv;
+    std::unique_ptr<ProgramSession> jackd, metronome, jalv;
 };
 } // namespace
 

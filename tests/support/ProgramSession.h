@@ -104,6 +104,15 @@ public:
         }
     }
 
+    // Asks the program to end as a service manager does (SIGTERM: a server then takes down what it set
+    // up), then waits for it as finish does.
+    int terminate (int timeoutMs)
+    {
+        if (child > 0)
+            kill (child, SIGTERM);
+        return finish (timeoutMs);
+    }
+
     // Closes the program's input (its cue to end), waits for it to end and returns its exit code; one
     // still running at the limit is killed and reported as -1.
     int finish (int timeoutMs)
