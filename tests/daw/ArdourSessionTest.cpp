@@ -345,10 +345,11 @@ protected:
 };
 } // namespace
 
-// Ardour's preset menu offers the factory bank by name, with no empty entry, in both formats: the LV2's
-// from its bundle, the VST3's from the presets folder VST3 hosts search in the user's home. Picking an
-// LV2 preset sets the plug-in to its row. (Loading a .vstpreset hangs Ardour's Lua tool for every VST3,
-// Ardour's own ZamComp too; the VST3 files are loaded through JUCE's VST3 host in the host tests.)
+// Ardour's preset menu offers the factory bank by name, with no empty entry, in both formats: the LV2's from
+// its bundle, the VST3's from the presets folder VST3 hosts search in the user's home. Picking an LV2 preset
+// sets the plug-in and the controls Ardour shows to its row. (Loading a .vstpreset hangs Ardour's Lua tool
+// for every VST3, Ardour's own ZamComp too; the VST3 files are loaded through JUCE's VST3 host in the host
+// tests.)
 TEST_P (ArdourPresets, OffersTheFactoryBankAndLoadsAPresetByItsName)
 {
     const juce::String format = GetParam();
@@ -376,6 +377,16 @@ TEST_P (ArdourPresets, OffersTheFactoryBankAndLoadsAPresetByItsName)
 
     if (format == "LV2")
     {
+        // Each preset sets the controls Ardour shows to its row.
+        for (const auto& row : product::factoryPresets)
+        {
+            const auto shown =
+                "applied [" + juce::String (row.name) + "] Effect=" + juce::String (row.effectDb) +
+                " Attack=" + juce::String (row.attack) + " Release=" + juce::String (row.release) +
+                " Free Wheeling=0 Enabled=1 Tone=" + juce::String (product::voicings::indexOf (row.tone));
+            EXPECT_TRUE (script.output.contains (shown)) << shown << " in " << script.output;
+        }
+
         ASSERT_TRUE (script.output.contains ("saved")) << script.output;
         const auto saved = savedLv2Parameters();
         EXPECT_EQ (saved["EFFECT"].getDoubleValue(), preset.effectDb) << saved.getDescription();
