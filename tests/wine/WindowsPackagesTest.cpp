@@ -30,14 +30,7 @@ juce::String registeredUninstaller()
 class WindowsPackages : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (folder.createDirectory());
-        // A run that failed half-way leaves its installation in the tests' prefix; start without it.
-        onDriveC (installedBundle.fromFirstOccurrenceOf ("C:\\", false, false)).deleteRecursively();
-        onDriveC (documentsFolder.fromFirstOccurrenceOf ("C:\\", false, false)).deleteRecursively();
-        onDriveC ("ProgramData/VST3 Presets/Hollowbeam").deleteRecursively();
-    }
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
 
     void TearDown() override { folder.deleteRecursively(); }
 
@@ -47,6 +40,12 @@ protected:
 
 TEST_F (WindowsPackages, InstallerInstallsIntoCommonFilesVst3WithThePresetsAndItsUninstallerLeavesNothing)
 {
+    // A run that failed half-way leaves its installation in the tests' prefix; start without it. (Here,
+    // not in the fixture: the other tests of the prefix run beside this one.)
+    onDriveC (installedBundle.fromFirstOccurrenceOf ("C:\\", false, false)).deleteRecursively();
+    onDriveC (documentsFolder.fromFirstOccurrenceOf ("C:\\", false, false)).deleteRecursively();
+    onDriveC ("ProgramData/VST3 Presets/Hollowbeam").deleteRecursively();
+
     const auto install = runWine ({CORVALIS_INSTALLER, "/S"});
     ASSERT_EQ (install.exitCode, 0) << install.output;
 

@@ -51,19 +51,17 @@ struct ProbeRun : ProgramRun
     juce::var report;
 };
 
-// The probe prints its report as JSON on standard output alone. Wine itself now and then fails to start
-// it (exit code 1, nothing printed), on a freshly made prefix and, with many tests running beside it, twice
-// in a row; such a start is tried again, up to four times in all, a moment apart.
+// The probe prints its report as JSON on standard output alone. Wine itself once failed to start it
+// (exit code 1, nothing printed) on a freshly made prefix; such a start is tried once more.
 inline ProbeRun runProbe (const juce::StringArray& arguments)
 {
     juce::StringArray program{CORVALIS_WINE_PROBE};
     program.addArray (arguments);
 
     auto run = runWine (program);
-    for (int attempt = 2; attempt <= 4 && run.exitCode != 0 && run.output.isEmpty(); ++attempt)
+    if (run.exitCode != 0 && run.output.isEmpty())
     {
         std::printf ("Wine did not start the probe (exit code %d); starting it again\n", run.exitCode);
-        juce::Thread::sleep (500);
         run = runWine (program);
     }
     return {run, juce::JSON::parse (run.output)};
