@@ -2,6 +2,7 @@
 // functions that every allocation in the process ends in (operator new, JUCE's HeapBlock, libc). Only the
 // thread that processes counts, and only while it is inside processBlock.
 #include "engine/EngineTestSupport.h"
+#include "lv2/Lv2Plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,40 @@ TEST_P (AudioThread, AllocatesNothingInProcessBlock)
 
         const auto count = allocationsDuring ([&] { processor->processBlock (block, midi); });
         ASSERT_EQ (count, 0) << "block " << round << " of " << length << " samples";
+    }
+}
+
+// An LV2 host's blocks: any length (past the largest the plug-in prepares for too), with the host moving
+// the control ports and its bypass between them.
+TEST (AudioThreadLv2, AllocatesNothingInRun)
+{
+    Lv2Plugin plugin (48000.0, nullptr);
+    std::array<float, lv2ports::parameterPorts.size()> controls{0.0f, 5.0f, 5.0f, 3.0f};
+    float enabled = 1.0f;
+    for (size_t i = 0; i < controls.size(); ++i)
+        plugin.connectPort (lv2ports::parameterPorts[i].index, &controls[i]);
+    plugin.connectPort (lv2ports::enabled, &enabled);
+
+    constexpr int longest = 9000;
+    auto programme = makeProgramme (2, longest, 48000.0);
+    juce::AudioBuffer<float> output (2, longest);
+    plugin.connectPort (lv2ports::audioInLeft, programme.getWritePointer (0));
+    plugin.connectPort (lv2ports::audioInRight, programme.getWritePointer (1));
+    plugin.connectPort (lv2ports::audioOutLeft, output.getWritePointer (0));
+    plugin.connectPort (lv2ports::audioOutRight, output.getWritePointer (1));
+    plugin.activate();
+
+    const uint32_t lengths[] = {1, 64, 512, 4097, longest, 0, 100};
+    juce::Random random (7);
+    for (int round = 0; round < 100; ++round)
+    {
+        if (round % 3 == 0)
+            controls = {random.nextFloat() * 40.0f - 20.0f, (float) random.nextInt ({1, 10}),
+                        (float) random.nextInt ({1, 10}), (float) random.nextInt ({0, 7})};
+        enabled = round % 13 == 12 ? 0.0f : 1.0f;
+        const auto length = lengths[(size_t) round % std::size (lengths)];
+        ASSERT_EQ (allocationsDuring ([&] { plugin.run (length); }), 0)
+            << "block " << round << " of " << length;
     }
 }
 
