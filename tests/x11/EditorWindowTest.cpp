@@ -11,15 +11,35 @@ using namespace onscreen::layout;
 
 using EditorWindow = OnScreenTest;
 
-TEST_F (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
+namespace
 {
+// The editor as each format's host embeds it: the VST3's view, and the LV2's UI (which tells its host
+// of a change through the Tone port, whose steps JUCE's LV2 host shows by their names).
+struct Format
+{
+    const char* name;
+    const char* bundle;
+    const char* natural;
+    const char* sharp;
+    const char* artefactPrefix;
+};
+
+class EditorWindowOfFormat : public OnScreenTest, public ::testing::WithParamInterface<Format>
+{
+};
+} // namespace
+
+TEST_P (EditorWindowOfFormat, DrawsItsLayoutAndTakesAMouseClickOnSharp)
+{
+    const auto& format = GetParam();
+    const juce::String prefix = format.artefactPrefix;
     home.acceptAgreement();
 
-    const HostedEditor editor (juce::File (CORVALIS_BUILT_VST3), {40, 40});
+    const HostedEditor editor (juce::File (format.bundle), {40, 40});
     ASSERT_NE (editor.plugin(), nullptr) << editor.error();
     auto* tone = hosting::findParameter (*editor.plugin(), "Tone");
     ASSERT_NE (tone, nullptr);
-    ASSERT_EQ (tone->getText (tone->getValue(), 16), juce::String ("3"));
+    ASSERT_EQ (tone->getCurrentValueAsText(), format.natural);
 
     const auto area = editor.screenBounds();
     ASSERT_EQ (area.withZeroOrigin(), juce::Rectangle<int> (550, 328)) << "the agreement panel is showing";
@@ -32,7 +52,7 @@ TEST_F (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
             return shot.isValid() && showsColour (shot, emptySpot, background) &&
                    showsColour (shot, bandBetweenFirstSegments, accent);
         });
-    const auto before = saveArtefact (shot, "editor-window.png");
+    const auto before = saveArtefact (shot, prefix + "editor-window.png");
     ASSERT_TRUE (drawn) << "the editor did not appear on the screen; see " << before.getFullPathName();
 
     EXPECT_TRUE (showsColour (shot, emptySpot, background));
@@ -46,9 +66,18 @@ TEST_F (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
 
     ASSERT_TRUE (clickAt (area.getPosition() + toneButton (sharp).getCentre()));
 
-    EXPECT_TRUE (pumpUntil ([&] { return tone->getValue() == 1.0f; }))
-        << "Tone is still " << tone->getText (tone->getValue(), 16);
-    EXPECT_EQ (tone->getText (tone->getValue(), 16), juce::String ("6"));
+    // JUCE's LV2 host takes what a UI writes with the next block it plays; its VST3 host at once.
+    juce::AudioBuffer<float> silence (2, 512);
+    juce::MidiBuffer midi;
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            silence.clear();
+            editor.plugin()->processBlock (silence, midi);
+            return tone->getValue() == 1.0f;
+        }))
+        << "Tone is still " << tone->getCurrentValueAsText();
+    EXPECT_EQ (tone->getCurrentValueAsText(), format.sharp);
 
     const auto relit = pumpUntil (
         [&]
@@ -56,7 +85,7 @@ TEST_F (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
             shot = xsession::captureScreen (area);
             return shot.isValid() && showsColour (shot, segmentFill (sharp), accent);
         });
-    const auto after = saveArtefact (shot, "editor-window-after-click.png");
+    const auto after = saveArtefact (shot, prefix + "editor-window-after-click.png");
     EXPECT_TRUE (relit) << "see " << after.getFullPathName();
     EXPECT_TRUE (showsColour (shot, segmentFill (sharp), accent));
     EXPECT_TRUE (showsColour (shot, segmentFill (natural), background));
@@ -77,46 +106,14 @@ TEST_F (EditorWindow, DrawsItsLayoutAndTakesAMouseClickOnSharp)
     for (int y = 0; y < afterClick.getHeight(); ++y)
         for (int x = 0; x < afterClick.getWidth(); ++x)
             differing += afterClick.getPixelAt (x, y) != shot.getPixelAt (x, y) ? 1 : 0;
-    const auto clickedAgain = saveArtefact (shot, "editor-window-clicked-again.png");
+    const auto clickedAgain = saveArtefact (shot, prefix + "editor-window-clicked-again.png");
     EXPECT_EQ (differing, 0) << "the clicks changed pixels; see " << clickedAgain.getFullPathName();
 }
 
-// The LV2's editor, as JUCE's LV2 host embeds it: a click on a tone reaches the host as a change of the
-// Tone port, whose steps the host shows by their names.
-TEST_F (EditorWindow, TheLv2EditorTellsTheHostOfAClickOnATone)
-{
-    home.acceptAgreement();
-
-    const HostedEditor editor (juce::File (CORVALIS_BUILT_LV2), {40, 40});
-    ASSERT_NE (editor.plugin(), nullptr) << editor.error();
-    auto* tone = hosting::findParameter (*editor.plugin(), "Tone");
-    ASSERT_NE (tone, nullptr);
-    ASSERT_EQ (tone->getCurrentValueAsText(), "Natural");
-
-    const auto area = editor.screenBounds();
-    ASSERT_EQ (area.withZeroOrigin(), juce::Rectangle<int> (550, 328)) << "the agreement panel is showing";
-    juce::Image shot;
-    const auto drawn = pumpUntil (
-        [&]
-        {
-            shot = xsession::captureScreen (area);
-            return shot.isValid() && showsColour (shot, segmentFill (natural), accent);
-        });
-    ASSERT_TRUE (drawn) << "see " << saveArtefact (shot, "lv2-editor-window.png").getFullPathName();
-
-    ASSERT_TRUE (clickAt (area.getPosition() + toneButton (sharp).getCentre()));
-    // JUCE's LV2 host takes what a UI writes with the next block it plays.
-    juce::AudioBuffer<float> silence (2, 512);
-    juce::MidiBuffer midi;
-    EXPECT_TRUE (pumpUntil (
-        [&]
-        {
-            silence.clear();
-            editor.plugin()->processBlock (silence, midi);
-            return tone->getCurrentValueAsText() == "Sharp";
-        }))
-        << "Tone is still " << tone->getCurrentValueAsText();
-}
+INSTANTIATE_TEST_SUITE_P (Formats, EditorWindowOfFormat,
+                          ::testing::Values (Format{"VST3", CORVALIS_BUILT_VST3, "3", "6", ""},
+                                             Format{"LV2", CORVALIS_BUILT_LV2, "Natural", "Sharp", "lv2-"}),
+                          [] (const auto& instance) { return std::string (instance.param.name); });
 
 // Before the agreement has been accepted the window is the agreement panel: its size, and the text box's
 // field colour inside it.
