@@ -95,9 +95,8 @@ void Lv2Plugin::connectPort (uint32_t port, void* data) noexcept
         enabledPort = static_cast<const float*> (data);
         break;
     default:
-        for (size_t i = 0; i < lv2ports::parameterPorts.size(); ++i)
-            if (lv2ports::parameterPorts[i].index == port)
-                parameterPortData[i] = static_cast<const float*> (data);
+        if (const auto i = lv2ports::parameterPortOf (port))
+            parameterPortData[*i] = static_cast<const float*> (data);
         break;
     }
 }
@@ -143,13 +142,15 @@ void Lv2Plugin::applyChangedPorts() noexcept
         if (parameterPortData[i] == nullptr)
             continue;
         const auto value = *parameterPortData[i];
-        const auto seen = seenPortValues[i].load (std::memory_order_relaxed);
-        if (value == seen || !std::isfinite (value))
+        if (takeAsSeen[i].exchange (false, std::memory_order_relaxed))
+        {
+            seenPortValues[i].store (value, std::memory_order_relaxed);
+            continue;
+        }
+        if (value == seenPortValues[i].load (std::memory_order_relaxed) || !std::isfinite (value))
             continue;
 
         seenPortValues[i].store (value, std::memory_order_relaxed);
-        if (takeAsSeen[i].exchange (false, std::memory_order_relaxed))
-            continue;
         auto& parameter = *parameters[i];
         parameter.setValue (parameter.convertTo0to1 (value));
         rawValues[i]->store (lv2support::plainValueOf (parameter));

@@ -26,6 +26,10 @@ public:
     LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
     PluginProcessor& getProcessor() noexcept { return *processor; }
+    juce::RangedAudioParameter& getParameter (size_t parameterPort) const noexcept
+    {
+        return *parameters[parameterPort];
+    }
 
     // The value a control port held when the DSP last looked (NaN before the first block): the UI takes
     // these as the host's values until the host reports others.

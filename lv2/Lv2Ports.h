@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace lv2ports
@@ -47,6 +48,15 @@ inline constexpr std::array<ParameterPort, 4> parameterPorts{{
 }};
 
 static_assert (parameterPorts.size() == std::size (parameterTable::all));
+
+// Which of parameterPorts a port index is, if any.
+constexpr std::optional<size_t> parameterPortOf (uint32_t port)
+{
+    for (size_t i = 0; i < parameterPorts.size(); ++i)
+        if (parameterPorts[i].index == port)
+            return i;
+    return std::nullopt;
+}
 
 // A control port's symbol: its parameter's ID in lower case ("effect"), as LV2 symbols conventionally are.
 inline std::string symbolOf (const ParameterDefinition& parameter)

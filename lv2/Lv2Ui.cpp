@@ -43,7 +43,7 @@ public:
 
         for (size_t i = 0; i < lv2ports::parameterPorts.size(); ++i)
         {
-            parameters[i] = processor.parameters.getParameter (lv2ports::parameterPorts[i].parameter->id);
+            parameters[i] = &plugin.getParameter (i);
             // What the host's ports held when the DSP last read them: where a restored state differs
             // from them (a 1.0.2 session has no port values), the first idle sends the state's values.
             hostValues[i] = plugin.lastPortValue (i);
@@ -69,7 +69,7 @@ public:
     // The host moved a port (automation, its own controls, a preset): the knob or tone follows.
     void portEvent (uint32_t port, float value)
     {
-        const auto i = parameterPortOf (port);
+        const auto i = lv2ports::parameterPortOf (port);
         if (!i || value == hostValues[*i] || !std::isfinite (value))
             return;
 
@@ -92,14 +92,6 @@ public:
     }
 
 private:
-    std::optional<size_t> parameterPortOf (uint32_t port) const
-    {
-        for (size_t i = 0; i < lv2ports::parameterPorts.size(); ++i)
-            if (lv2ports::parameterPorts[i].index == port)
-                return i;
-        return std::nullopt;
-    }
-
     std::optional<size_t> portOfParameterIndex (int parameterIndex) const
     {
         for (size_t i = 0; i < parameters.size(); ++i)

@@ -52,7 +52,7 @@ std::string uriRef (const std::string& uri)
 std::string number (float value, int decimals)
 {
     char text[32];
-    std::snprintf (text, sizeof (text), "%.*f", decimals == 0 ? 0 : decimals, (double) value);
+    std::snprintf (text, sizeof (text), "%.*f", decimals, (double) value);
     return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include "../support/AudioFiles.h"
 #include "../support/ProgramRun.h"
+#include "../support/WaitUntil.h"
 #include "DemoSignal.h"
 #include "x11/XSession.h"
 
@@ -47,13 +48,14 @@ protected:
         ASSERT_TRUE (start());
         const auto registryFile = home.getChildFile (".config/audacity/pluginregistry.cfg");
         // Done once the registry names Corvalis and has not changed for three seconds.
-        for (int wait = 0; wait < 1200; ++wait)
-        {
-            juce::Thread::sleep (100);
-            const auto unchangedFor = juce::Time::getCurrentTime() - registryFile.getLastModificationTime();
-            if (registry().contains ("Path=" CORVALIS_LV2_URI) && unchangedFor.inSeconds() > 3.0)
-                break;
-        }
+        waitUntil (
+            [&]
+            {
+                const auto unchangedFor =
+                    juce::Time::getCurrentTime() - registryFile.getLastModificationTime();
+                return registry().contains ("Path=" CORVALIS_LV2_URI) && unchangedFor.inSeconds() > 3.0;
+            },
+            120000);
         audacity.kill();
         audacity.waitForProcessToFinish (10000);
         ASSERT_TRUE (registry().contains ("Path=" CORVALIS_LV2_URI)) << "Audacity did not register Corvalis";
@@ -63,8 +65,8 @@ protected:
         ASSERT_TRUE (start());
         // A command sent before Audacity has its project window is never answered; the window's project
         // file in the temporary folder shows that it has one.
-        for (int wait = 0; wait < 1200 && temporaryProjects().isEmpty() && audacity.isRunning(); ++wait)
-            juce::Thread::sleep (100);
+        ASSERT_TRUE (
+            waitUntil ([this] { return !temporaryProjects().isEmpty() || !audacity.isRunning(); }, 120000));
         ASSERT_FALSE (temporaryProjects().isEmpty()) << "Audacity did not open its project window";
         ASSERT_TRUE (connect()) << "Audacity's scripting pipe did not open";
         // The pipe is this Audacity's, not one another session left running.
@@ -133,12 +135,13 @@ protected:
     // Audacity opens its end of each pipe once it has started (after scanning for plug-ins).
     bool connect()
     {
-        for (int attempt = 0; attempt < 1200 && toAudacity < 0 && audacity.isRunning(); ++attempt)
-        {
-            toAudacity = open (pipePath ("to").toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (toAudacity < 0)
-                juce::Thread::sleep (100);
-        }
+        waitUntil (
+            [this]
+            {
+                toAudacity = open (pipePath ("to").toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return toAudacity >= 0 || !audacity.isRunning();
+            },
+            120000);
         if (toAudacity < 0)
             return false;
         fcntl (toAudacity, F_SETFL, 0);

@@ -8,6 +8,7 @@
 #include "../support/ProgramRun.h"
 #include "../support/ProgramSession.h"
 #include "../support/Tone.h"
+#include "../support/WaitUntil.h"
 
 #include <memory>
 
@@ -33,7 +34,7 @@ protected:
             juce::File (CORVALIS_BUILT_LV2).copyDirectoryTo (home.getChildFile (".lv2/Corvalis.lv2")));
         jackd = std::make_unique<ProgramSession> (
             withJack ({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}));
-        ASSERT_TRUE (waitFor ([this] { return runProgram (withJack ({"jack_lsp"})).exitCode == 0; }))
+        ASSERT_TRUE (waitUntil ([this] { return runProgram (withJack ({"jack_lsp"})).exitCode == 0; }, 10000))
             << "the JACK server did not start";
         // 30 beats a minute, each a 1.9 s tone with 1 % ramps: the plug-in hears a steady tone but for a
         // short pause every two seconds.
@@ -42,12 +43,13 @@ protected:
                        juce::String (toneHz), "-A", juce::String (juce::Decibels::decibelsToGain (toneDb))}));
         jalv =
             std::make_unique<ProgramSession> (withJack ({"jalv", "-x", "-n", "corvalis", CORVALIS_LV2_URI}));
-        ASSERT_TRUE (waitFor (
+        ASSERT_TRUE (waitUntil (
             [this]
             {
                 const auto ports = runProgram (withJack ({"jack_lsp"})).output;
                 return ports.contains ("corvalis:audio_in_2") && ports.contains ("tone:");
-            }))
+            },
+            10000))
             << "jalv or the metronome did not come up";
         for (const auto* input : {"corvalis:audio_in_1", "corvalis:audio_in_2"})
             ASSERT_EQ (runProgram (withJack ({"jack_connect", "tone:30_bpm", input})).exitCode, 0);
@@ -70,17 +72,6 @@ protected:
                                "HOME=" + home.getFullPathName()};
         line.addArray (command);
         return line;
-    }
-
-    template <typename Condition> static bool waitFor (Condition condition)
-    {
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            if (condition())
-                return true;
-            juce::Thread::sleep (100);
-        }
-        return false;
     }
 
     // Two seconds of the tone and of the plug-in's left output, as JACK records them.
