@@ -11,6 +11,7 @@
 #include "DemoSignal.h"
 #include "x11/XSession.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -56,8 +57,7 @@ protected:
                 return registry().contains ("Path=" CORVALIS_LV2_URI) && unchangedFor.inSeconds() > 3.0;
             },
             120000);
-        audacity.kill();
-        audacity.waitForProcessToFinish (10000);
+        ASSERT_TRUE (stopAudacity()) << "Audacity's processes did not end";
         ASSERT_TRUE (registry().contains ("Path=" CORVALIS_LV2_URI)) << "Audacity did not register Corvalis";
         // What it kept of its first project would otherwise be offered for recovery.
         ASSERT_TRUE (home.getChildFile ("temporary").deleteRecursively());
@@ -80,7 +80,7 @@ protected:
             close (toAudacity);
         if (fromAudacity >= 0)
             close (fromAudacity);
-        audacity.kill();
+        stopAudacity();
         home.deleteRecursively();
     }
 
@@ -99,6 +99,31 @@ protected:
     juce::Array<juce::File> temporaryProjects() const
     {
         return home.getChildFile ("temporary").findChildFiles (juce::File::findFiles, false, "*.aup3unsaved");
+    }
+
+    // Ends Audacity and every process it started: its scan for plug-ins runs in a process of its own,
+    // which outlives a killed Audacity and, ending later, would take the next start's scripting pipes. They
+    // all run in the home (their working directory), which no other program uses.
+    bool stopAudacity()
+    {
+        audacity.kill();
+        return waitUntil (
+            [this]
+            {
+                auto running = false;
+                for (const auto& process :
+                     juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+                {
+                    const auto pid = process.getFileName().getIntValue();
+                    if (pid > 0 && process.getChildFile ("cwd").getLinkedTarget() == home)
+                    {
+                        ::kill (pid, SIGKILL);
+                        running = true;
+                    }
+                }
+                return !running;
+            },
+            10000);
     }
 
     juce::String registry() const
