@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 namespace
 {
@@ -52,6 +54,36 @@ int announcedBlockLength (const LV2_Options_Option* options, LV2_URID_Map& map)
     return length > 0 ? (int) std::min<int64_t> (length, largestPreparedBlock) : 0;
 }
 
+// The block a state text holds, in the framework's base64 form ("<byte count>.<6-bit groups>"), or
+// nothing when the text is not one whole such form: a count that its groups do not fill (a text cut
+// short) would otherwise decode with zeros in place of the missing bytes, and a count out of all proportion
+// to the text would be allocated as it stands.
+std::optional<juce::MemoryBlock> blockOfStateText (const char* data, size_t size)
+{
+    static constexpr std::string_view alphabet =
+        ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const std::string_view text (data, strnlen (data, size));
+    const auto dot = text.find ('.');
+    if (dot == 0 || dot == std::string_view::npos || dot > 9)
+        return std::nullopt;
+
+    size_t byteCount = 0;
+    for (const auto digit : text.substr (0, dot))
+    {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        byteCount = byteCount * 10 + (size_t) (digit - '0');
+    }
+    const auto groups = text.substr (dot + 1);
+    if (groups.size() != (byteCount * 8 + 5) / 6 ||
+        groups.find_first_not_of (alphabet) != std::string_view::npos)
+        return std::nullopt;
+
+    juce::MemoryBlock block;
+    if (!block.fromBase64Encoding (juce::String::fromUTF8 (text.data(), (int) text.size())))
+        return std::nullopt;
+    return block;
+}
 } // namespace
 
 Lv2Plugin::Lv2Plugin (double rate, const LV2_Feature* const* features)
@@ -204,10 +236,11 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
     if (type != atomString)
         return LV2_STATE_ERR_BAD_TYPE;
 
-    // A block that does not decode, or decodes to something the processor cannot read, changes nothing.
-    juce::MemoryBlock state;
-    if (state.fromBase64Encoding (juce::String::fromUTF8 (data, (int) strnlen (data, size))))
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+    // A block that does not decode, or decodes to something the processor cannot read, changes nothing
+    // and is reported to the host as a failure.
+    const auto restored = blockOfStateText (data, size);
+    if (!restored || !processor->restoreState (restored->getData(), (int) restored->getSize()))
+        return LV2_STATE_ERR_UNKNOWN;
     takePortsAsSeen();
     return LV2_STATE_SUCCESS;
 }

@@ -197,10 +197,15 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool PluginProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto root = PersistedState::readDocument (data, sizeInBytes);
 
     if (root == nullptr || !root->hasTagName (parameters.state.getType()))
-        return;
+        return false;
 
     const auto memory = PersistedState::readMemory (*root);
     currentMemorySlot = memory.currentSlot;
@@ -211,6 +216,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // A project that opens must sound right before anyone touches a control.
     parametersChanged = true;
+    return true;
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

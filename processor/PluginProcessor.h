@@ -40,6 +40,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // As setStateInformation, telling whether the block was taken: one that is not a block of this
+    // plug-in changes nothing.
+    bool restoreState (const void* data, int sizeInBytes);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

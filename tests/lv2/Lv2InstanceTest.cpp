@@ -1,6 +1,7 @@
 // The built LV2 driven in this process through lilv, as a host drives it: no display connection from the
 // DSP, blocks of any length under any block-length option, state that restores settings and memory slots
-// (1.0.2's sessions among them), and presets that apply in either order of a host's calls.
+// (1.0.2's sessions among them), presets that apply in either order of a host's calls, and bad states
+// refused.
 #include "FloatWav.h"
 #include "Lv2World.h"
 
@@ -122,20 +123,22 @@ protected:
         set (instance, "tone", 5.0f);
     }
 
-    // What the plug-in saves through its state interface under its key, as its own block: the XML after
-    // the block's 8-byte header.
-    std::string savedDocument (Instance& instance)
+    static const LV2_State_Interface& stateInterface (Instance& instance)
     {
         const auto* state = static_cast<const LV2_State_Interface*> (
             lilv_instance_get_extension_data (instance.instance, LV2_STATE__interface));
         EXPECT_NE (state, nullptr);
+        return *state;
+    }
+
+    // What the plug-in saves through its state interface under its key: its block in JUCE's base64 text.
+    std::string savedText (Instance& instance)
+    {
         struct Saved
         {
             LV2_URID key, atomString;
             std::string text;
-        } saved{urids.map ((std::string (CORVALIS_LV2_URI) + ":StateString").c_str()),
-                urids.map (LV2_ATOM__String),
-                {}};
+        } saved{urids.map (stateKey.c_str()), urids.map (LV2_ATOM__String), {}};
         const auto store = [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size,
                                uint32_t type, uint32_t)
         {
@@ -144,10 +147,40 @@ protected:
                 into.text.assign (static_cast<const char*> (value), size - 1);
             return LV2_STATE_SUCCESS;
         };
-        EXPECT_EQ (state->save (lilv_instance_get_handle (instance.instance), store, &saved, 0, nullptr),
+        EXPECT_EQ (stateInterface (instance).save (lilv_instance_get_handle (instance.instance), store,
+                                                   &saved, 0, nullptr),
                    LV2_STATE_SUCCESS);
-        const auto block = decodeJuceBase64 (saved.text);
+        return saved.text;
+    }
+
+    // The saved block's XML, after the block's 8-byte header.
+    std::string savedDocument (Instance& instance)
+    {
+        const auto block = decodeJuceBase64 (savedText (instance));
         return block.size() > 8 ? block.substr (8) : std::string();
+    }
+
+    // Restores what a host retrieves under the plug-in's key: these bytes, of this type.
+    LV2_State_Status restoreFrom (Instance& instance, const std::string& bytes, const char* typeUri)
+    {
+        struct Stored
+        {
+            LV2_URID key, type;
+            const std::string& bytes;
+        } stored{urids.map (stateKey.c_str()), urids.map (typeUri), bytes};
+        const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                                  uint32_t* flags) -> const void*
+        {
+            const auto& from = *static_cast<Stored*> (handle);
+            if (key != from.key)
+                return nullptr;
+            *size = from.bytes.size() + 1;
+            *type = from.type;
+            *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+            return from.bytes.c_str();
+        };
+        return stateInterface (instance).restore (lilv_instance_get_handle (instance.instance), retrieve,
+                                                  &stored, 0, nullptr);
     }
 
     // JUCE's base64: the byte count, a dot, then 6-bit groups from the least significant end, in its own
@@ -171,14 +204,40 @@ protected:
         return bytes;
     }
 
+    static std::string encodeJuceBase64 (const std::string& bytes)
+    {
+        static const std::string alphabet =
+            ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+        std::string text = std::to_string (bytes.size()) + ".";
+        for (size_t group = 0; group < (bytes.size() * 8 + 5) / 6; ++group)
+        {
+            int value = 0;
+            for (size_t b = 0; b < 6; ++b)
+                if (const auto bit = group * 6 + b;
+                    bit / 8 < bytes.size() && (bytes[bit / 8] >> (bit % 8)) & 1)
+                    value |= 1 << b;
+            text += alphabet[(size_t) value];
+        }
+        return text;
+    }
+
+    const std::string stateKey = std::string (CORVALIS_LV2_URI) + ":StateString";
     const FloatWav signal = oneSecondSwell();
 };
 } // namespace
 
 TEST_F (Lv2Instance, TheDspOpensNoDisplay)
 {
+    // With no display at all, the reference.
+    ::unsetenv ("DISPLAY");
+    Instance headless (plugin, urids);
+    ASSERT_NE (headless.instance, nullptr);
+    setGoldenSettings (headless);
+    const auto expected = renderWith (headless);
+    const auto expectedLater = renderWith (headless);
+
     // An X server's address that this test listens on: any connection to the display shows as a client
-    // waiting here.
+    // waiting here. The server goes away halfway through the run.
     const auto display = 900 + ::getpid() % 99;
     const auto server = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
     sockaddr_un address{};
@@ -191,18 +250,15 @@ TEST_F (Lv2Instance, TheDspOpensNoDisplay)
     ASSERT_EQ (::listen (server, 8), 0);
     ::setenv ("DISPLAY", (":" + std::to_string (display)).c_str(), 1);
 
-    {
-        Instance first (plugin, urids);
-        ASSERT_NE (first.instance, nullptr);
-        setGoldenSettings (first);
-        renderWith (first);
-        const auto document = savedDocument (first);
-        EXPECT_NE (document.find ("<PARAM id=\"EFFECT\""), std::string::npos) << document;
-    }
-
-    ::unsetenv ("DISPLAY");
+    Instance instance (plugin, urids);
+    ASSERT_NE (instance.instance, nullptr);
+    setGoldenSettings (instance);
+    EXPECT_EQ (renderWith (instance), expected);
     EXPECT_LT (::accept (server, nullptr, nullptr), 0) << "the DSP instance connected to the display";
     ::close (server);
+    EXPECT_EQ (renderWith (instance), expectedLater);
+    EXPECT_NE (savedDocument (instance).find ("<PARAM id=\"EFFECT\" value=\"7.3"), std::string::npos);
+    ::unsetenv ("DISPLAY");
 }
 
 // Audacity gives the block lengths as 32-bit integers of 8 bytes, others as 4-byte integers or as longs,
@@ -313,4 +369,59 @@ TEST_F (Lv2Instance, APresetAppliesInEveryOrderOfTheHostsCalls)
         EXPECT_EQ (renderWith (instance), expected);
     }
     lilv_state_free (preset);
+}
+
+// A state that is cut short, of another format version, of another plug-in or of the wrong type is refused:
+// the host hears of it, and the instance plays and saves as before.
+TEST_F (Lv2Instance, ABadStateIsRefusedAndChangesNothing)
+{
+    Instance source (plugin, urids);
+    setGoldenSettings (source);
+    renderWith (source);
+    const auto text = savedText (source);
+    const auto block = decodeJuceBase64 (text);
+    ASSERT_EQ (block.substr (0, 4), "VC2!");
+
+    auto otherVersion = block;
+    otherVersion[2] = '3';
+    auto otherPlugin = block;
+    const auto root = otherPlugin.find ("<Parameters ");
+    ASSERT_NE (root, std::string::npos);
+    otherPlugin.replace (root + 1, 10, "Parameterz");
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* type;
+    } cases[] = {
+        {"cut short", text.substr (0, text.size() / 2), LV2_ATOM__String},
+        {"cut short by one group", text.substr (0, text.size() - 1), LV2_ATOM__String},
+        {"another version", encodeJuceBase64 (otherVersion), LV2_ATOM__String},
+        {"another plug-in", encodeJuceBase64 (otherPlugin), LV2_ATOM__String},
+        {"a negative byte count", "-5.AB", LV2_ATOM__String},
+        {"a byte count far beyond the text", "999999999.ABCD", LV2_ATOM__String},
+        {"no text at all", "", LV2_ATOM__String},
+        {"the wrong type", text, LV2_ATOM__Chunk},
+    };
+    for (const auto& bad : cases)
+    {
+        SCOPED_TRACE (bad.name);
+        Instance instance (plugin, urids);
+        set (instance, "effect", -3.0f);
+        renderWith (instance);
+        const auto documentBefore = savedDocument (instance);
+
+        EXPECT_NE (restoreFrom (instance, bad.bytes, bad.type), LV2_STATE_SUCCESS);
+        EXPECT_EQ (savedDocument (instance), documentBefore);
+        Instance untouched (plugin, urids);
+        set (untouched, "effect", -3.0f);
+        renderWith (untouched);
+        EXPECT_EQ (renderWith (instance), renderWith (untouched));
+    }
+
+    // The same path takes a good state: the test's bytes reach the plug-in.
+    Instance instance (plugin, urids);
+    EXPECT_EQ (restoreFrom (instance, text, LV2_ATOM__String), LV2_STATE_SUCCESS);
+    EXPECT_EQ (savedDocument (instance), savedDocument (source));
 }
