@@ -1,8 +1,10 @@
-// Cost of processBlock per stereo frame, at a small and a typical host block size.
+// Cost of processBlock per stereo frame, at a small and a typical host block size; and of the LV2 DSP's
+// run() around it, whose difference is what the LV2 path costs beyond the engine.
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkedProcessor.h"
 #include "DemoSignal.h"
+#include "lv2/Lv2Plugin.h"
 
 #include <juce_events/juce_events.h>
 
@@ -50,6 +52,51 @@ void processBlock (benchmark::State& state, Kernels choice)
         (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// An LV2 host's block, in place: its buffers filled with the block, the four control ports connected (at 6 dB
+// toward compression, the rest at their defaults) and read at every run, as processBlock's parameters are.
+void lv2Run (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    const auto& input = programme();
+
+    Lv2Plugin plugin (sampleRate, nullptr);
+    std::array<float, lv2ports::parameterPorts.size()> controls{};
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        controls[i] = lv2ports::parameterPorts[i].parameter->defaultValue;
+        plugin.connectPort (lv2ports::parameterPorts[i].index, &controls[i]);
+    }
+    controls[0] = 6.0f;
+    float enabled = 1.0f, freeWheeling = 0.0f;
+    plugin.connectPort (lv2ports::enabled, &enabled);
+    plugin.connectPort (lv2ports::freeWheeling, &freeWheeling);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    plugin.connectPort (lv2ports::audioInLeft, block.getWritePointer (0));
+    plugin.connectPort (lv2ports::audioInRight, block.getWritePointer (1));
+    plugin.connectPort (lv2ports::audioOutLeft, block.getWritePointer (0));
+    plugin.connectPort (lv2ports::audioOutRight, block.getWritePointer (1));
+    plugin.activate();
+    int position = 0;
+
+    const juce::ScopedNoDenormals noDenormals;
+    for (auto _ : state)
+    {
+        if (position + blockSize > input.getNumSamples())
+            position = 0;
+
+        for (int channel = 0; channel < 2; ++channel)
+            block.copyFrom (channel, 0, input, channel, position, blockSize);
+
+        plugin.run ((uint32_t) blockSize);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        position += blockSize;
+    }
+
+    state.counters["time_per_frame"] = benchmark::Counter (
+        (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The kernel this CPU runs, its split and dynamics kernels in passes of their own, and the
 // straightforward arithmetic for comparison.
 BENCHMARK_CAPTURE (processBlock, fastest, Kernels::fastest)
@@ -64,6 +111,7 @@ BENCHMARK_CAPTURE (processBlock, straightforward, Kernels::straightforward)
     ->Arg (32)
     ->Arg (512)
     ->Unit (benchmark::kMicrosecond);
+BENCHMARK (lv2Run)->Arg (32)->Arg (512)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)

@@ -174,8 +174,11 @@ void Lv2Plugin::applyChangedPorts() noexcept
         if (parameterPortData[i] == nullptr)
             continue;
         const auto value = *parameterPortData[i];
-        if (takeAsSeen[i].exchange (false, std::memory_order_relaxed))
+        // A load and a store, not an exchange: a restore never runs beside a block, and a read-modify-write
+        // of each port at every block costs more than the rest of this function.
+        if (takeAsSeen[i].load (std::memory_order_relaxed))
         {
+            takeAsSeen[i].store (false, std::memory_order_relaxed);
             seenPortValues[i].store (value, std::memory_order_relaxed);
             continue;
         }
@@ -243,53 +246,4 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
         return LV2_STATE_ERR_UNKNOWN;
     takePortsAsSeen();
     return LV2_STATE_SUCCESS;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The C entry points.
-namespace
-{
-Lv2Plugin& pluginOf (LV2_Handle handle)
-{
-    return *static_cast<Lv2Plugin*> (handle);
-}
-
-LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
-{
-    return new Lv2Plugin (rate, features);
-}
-
-LV2_State_Status saveState (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
-                            uint32_t, const LV2_Feature* const*)
-{
-    return pluginOf (handle).save (store, state);
-}
-
-LV2_State_Status restoreState (LV2_Handle handle, LV2_State_Retrieve_Function retrieve,
-                               LV2_State_Handle state, uint32_t, const LV2_Feature* const*)
-{
-    return pluginOf (handle).restore (retrieve, state);
-}
-
-const void* extensionData (const char* uri)
-{
-    static const LV2_State_Interface state{saveState, restoreState};
-    return std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
-}
-
-const LV2_Descriptor descriptor{
-    product::lv2Uri,
-    instantiate,
-    [] (LV2_Handle handle, uint32_t port, void* data) { pluginOf (handle).connectPort (port, data); },
-    [] (LV2_Handle handle) { pluginOf (handle).activate(); },
-    [] (LV2_Handle handle, uint32_t frames) { pluginOf (handle).run (frames); },
-    [] (LV2_Handle) {},
-    [] (LV2_Handle handle) { delete &pluginOf (handle); },
-    extensionData,
-};
-} // namespace
-
-LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
-{
-    return index == 0 ? &descriptor : nullptr;
 }
