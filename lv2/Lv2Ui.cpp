@@ -5,6 +5,7 @@
 #include "Lv2Support.h"
 
 #include "ProductFacts.h"
+#include "looks/Palette.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -24,6 +25,23 @@ namespace
 // How many messages and window events one idle call dispatches at most, so that a flood of them cannot
 // hold up the host's own loop.
 constexpr int messagesPerIdle = 200;
+
+// What the host's window holds: the editor, at its own size, in the top left corner. A host may give the
+// window another size (suil's GTK wrapper, in jalv.gtk3 and others, stretches an embedded window over all
+// the room the host has, which never shrinks after the agreement): the frame takes it, and the editor keeps
+// the size its layout is made for.
+class EditorFrame : public juce::Component
+{
+public:
+    explicit EditorFrame (juce::Component& editorToHold)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editorToHold);
+        setSize (editorToHold.getWidth(), editorToHold.getHeight());
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (backgroundColour); }
+};
 
 class Lv2Editor : private juce::AudioProcessorListener, private juce::ComponentListener
 {
@@ -50,8 +68,9 @@ public:
         }
 
         editor.reset (processor.createEditorIfNeeded());
-        editor->addToDesktop (0, parentWindow);
-        editor->setVisible (true);
+        frame = std::make_unique<EditorFrame> (*editor);
+        frame->addToDesktop (0, parentWindow);
+        frame->setVisible (true);
         editor->addComponentListener (this);
         processor.addListener (this);
         requestHostSize();
@@ -61,10 +80,11 @@ public:
     {
         processor.removeListener (this);
         editor->removeComponentListener (this);
+        frame.reset();
         editor.reset();
     }
 
-    LV2UI_Widget widget() const { return (LV2UI_Widget) editor->getWindowHandle(); }
+    LV2UI_Widget widget() const { return (LV2UI_Widget) frame->getWindowHandle(); }
 
     // The host moved a port (automation, its own controls, a preset): the knob or tone follows.
     void portEvent (uint32_t port, float value)
@@ -139,7 +159,7 @@ private:
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
-    // The editor grows while the agreement shows and shrinks once it is accepted; the host's frame follows.
+    // The editor grows while the agreement shows and shrinks once it is accepted; the window follows.
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
     {
         if (wasResized)
@@ -148,6 +168,7 @@ private:
 
     void requestHostSize()
     {
+        frame->setSize (editor->getWidth(), editor->getHeight());
         if (host.resize != nullptr)
             host.resize->ui_resize (host.resize->handle, editor->getWidth(), editor->getHeight());
     }
@@ -159,6 +180,7 @@ private:
     std::array<float, lv2ports::parameterPorts.size()> hostValues{};
     bool applyingHostValue = false;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<EditorFrame> frame;
 };
 
 Lv2Editor& editorOf (LV2UI_Handle handle)

@@ -1,7 +1,9 @@
-// Corvalis in jalv 1.6.6, LV2's reference host, on a JACK server of the test's own (the dummy driver): a
-// 700 Hz tone at -50 dBFS from JACK's metronome goes through the plug-in, commands typed at jalv's console
-// set Effect and load a factory preset (with no list of presets asked for first), and what JACK records of
-// the plug-in's output holds the tone at the level the renderer gives it with the same settings.
+// Corvalis in jalv 1.6.6, LV2's reference host, on a JACK server of the test's own (the dummy driver).
+// The console: a 700 Hz tone at -50 dBFS from JACK's metronome goes through the plug-in, commands typed at
+// jalv's console set Effect and load a factory preset (with no list of presets asked for first), and what
+// JACK records of the plug-in's output holds the tone at the level the renderer gives it with the same
+// settings. The GTK host on an X server: the editor, the agreement first, and a click on a tone that
+// reaches the host's Tone port, as the state jalv saves from its own port values shows.
 #include <gtest/gtest.h>
 
 #include "../support/AudioFiles.h"
@@ -9,8 +11,12 @@
 #include "../support/ProgramSession.h"
 #include "../support/Tone.h"
 #include "../support/WaitUntil.h"
+#include "x11/EditorOnScreen.h"
+#include "x11/XSession.h"
 
+#include <iostream>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -36,23 +42,18 @@ protected:
             withJack ({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}));
         ASSERT_TRUE (waitUntil ([this] { return runProgram (withJack ({"jack_lsp"})).exitCode == 0; }, 10000))
             << "the JACK server did not start";
-        // 30 beats a minute, each a 1.9 s tone with 1 % ramps: the plug-in hears a steady tone but for a
-        // short pause every two seconds.
-        metronome = std::make_unique<ProgramSession> (
-            withJack ({"jack_metro", "-n", "tone", "-b", "30", "-D", "1900", "-a", "1", "-d", "1", "-f",
-                       juce::String (toneHz), "-A", juce::String (juce::Decibels::decibelsToGain (toneDb))}));
-        jalv =
-            std::make_unique<ProgramSession> (withJack ({"jalv", "-x", "-n", "corvalis", CORVALIS_LV2_URI}));
+    }
+
+    // jalv with the plug-in, as the JACK client "corvalis": the console, or (with its own option for the
+    // name) jalv.gtk3.
+    void startJalv (bool gtk)
+    {
+        jalv = std::make_unique<ProgramSession> (withJack (
+            {gtk ? "jalv.gtk3" : "jalv", "-x", gtk ? "--jack-name" : "-n", "corvalis", CORVALIS_LV2_URI}));
         ASSERT_TRUE (waitUntil (
-            [this]
-            {
-                const auto ports = runProgram (withJack ({"jack_lsp"})).output;
-                return ports.contains ("corvalis:audio_in_2") && ports.contains ("tone:");
-            },
+            [this] { return runProgram (withJack ({"jack_lsp"})).output.contains ("corvalis:audio_in_2"); },
             10000))
-            << "jalv or the metronome did not come up";
-        for (const auto* input : {"corvalis:audio_in_1", "corvalis:audio_in_2"})
-            ASSERT_EQ (runProgram (withJack ({"jack_connect", "tone:30_bpm", input})).exitCode, 0);
+            << "jalv did not come up";
     }
 
     // The server last, and asked to end rather than killed: JACK's registry of running servers is shared
@@ -107,6 +108,20 @@ protected:
         juce::Thread::sleep (1000);
     }
 
+    // 30 beats a minute, each a 1.9 s tone with 1 % ramps, into the plug-in: it hears a steady tone but for a
+    // short pause every two seconds.
+    void playTone()
+    {
+        metronome = std::make_unique<ProgramSession> (
+            withJack ({"jack_metro", "-n", "tone", "-b", "30", "-D", "1900", "-a", "1", "-d", "1", "-f",
+                       juce::String (toneHz), "-A", juce::String (juce::Decibels::decibelsToGain (toneDb))}));
+        ASSERT_TRUE (waitUntil (
+            [this] { return runProgram (withJack ({"jack_lsp"})).output.contains ("tone:"); }, 10000))
+            << "the metronome did not come up";
+        for (const auto* input : {"corvalis:audio_in_1", "corvalis:audio_in_2"})
+            ASSERT_EQ (runProgram (withJack ({"jack_connect", "tone:30_bpm", input})).exitCode, 0);
+    }
+
     juce::File home = juce::File::createTempFile ("corvalis-jalv");
     juce::String server = "corvalis-test-" + juce::String (getpid());
     std::unique_ptr<ProgramSession> jackd, metronome, jalv;
@@ -115,6 +130,8 @@ protected:
 
 TEST_F (Jalv, ConsoleCommandsSetEffectAndLoadAPresetAsTheRendererPlaysThem)
 {
+    startJalv (false);
+    playTone();
     const struct
     {
         const char* command;
@@ -134,4 +151,169 @@ TEST_F (Jalv, ConsoleCommandsSetEffectAndLoadAPresetAsTheRendererPlaysThem)
         EXPECT_NEAR (peakDb (recorded, 0, 0), toneDb, 0.1) << "the tone";
         EXPECT_NEAR (peakDb (recorded, 1, 0), renderedDb (step.settings), 0.2) << "the plug-in's output";
     }
+}
+
+namespace
+{
+// What xdotool prints for these arguments, or nothing when it fails.
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command{"xdotool"};
+    command.addArray (arguments);
+    const auto run = runProgram (command, juce::ChildProcess::wantStdOut, 10000);
+    return run.exitCode == 0 ? run.output.trim() : juce::String();
+}
+
+struct TopWindow
+{
+    juce::String id;
+    juce::Rectangle<int> bounds;
+};
+
+// The window with this title, where it is on the screen.
+std::optional<TopWindow> windowTitled (const juce::String& title)
+{
+    const auto id = juce::StringArray::fromLines (xdotool ({"search", "--name", "^" + title + "$"}))[0];
+    if (id.isEmpty())
+        return std::nullopt;
+    juce::StringPairArray geometry;
+    for (const auto& line : juce::StringArray::fromLines (xdotool ({"getwindowgeometry", "--shell", id})))
+        geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
+                      line.fromFirstOccurrenceOf ("=", false, false));
+    if (geometry["WIDTH"].isEmpty())
+        return std::nullopt;
+    return TopWindow{id,
+                     {geometry["X"].getIntValue(), geometry["Y"].getIntValue(),
+                      geometry["WIDTH"].getIntValue(), geometry["HEIGHT"].getIntValue()}};
+}
+
+// A menu of jalv's is open: a short window of jalv's own is on the screen (it names its every window after
+// itself).
+bool menuIsOpen()
+{
+    for (const auto& id :
+         juce::StringArray::fromLines (xdotool ({"search", "--onlyvisible", "--name", "^jalv.gtk3$"})))
+        if (const auto height = xdotool ({"getwindowgeometry", "--shell", id})
+                                    .fromFirstOccurrenceOf ("HEIGHT=", false, false)
+                                    .getIntValue();
+            height > 0 && height < 200)
+            return true;
+    return false;
+}
+
+// The value jalv saved for a control port, read from the state it wrote.
+std::optional<float> savedPortValue (const juce::File& stateFolder, const juce::String& symbol)
+{
+    const auto turtle = stateFolder.getChildFile ("state.ttl").loadFileAsString();
+    const auto port = turtle.indexOf ("lv2:symbol \"" + symbol + "\"");
+    const auto value = turtle.indexOf (port, "pset:value");
+    if (port < 0 || value < 0)
+        return std::nullopt;
+    return turtle.substring (value + 10).trimStart().getFloatValue();
+}
+} // namespace
+
+class JalvGtk : public Jalv
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
+            GTEST_SKIP() << "no X server: install xvfb (" << problem << ")";
+        xsession::installErrorHandlers();
+        Jalv::SetUp();
+    }
+
+    // jalv's own record of its port values: File, Save, and a folder's path typed into its dialog.
+    std::optional<float> savedTonePort (const juce::String& folderName)
+    {
+        const auto folder = home.getChildFile (folderName);
+        EXPECT_TRUE (onscreen::clickAt (window.getPosition() + fileMenu));
+        // Keys typed before the menu is up would go to the editor, which has the focus after a click.
+        EXPECT_TRUE (waitUntil ([] { return menuIsOpen(); }, 10000)) << "the File menu did not open";
+        EXPECT_TRUE (onscreen::typeKeys ({"Down", "Return"})) << "Save, the first item";
+        std::optional<TopWindow> dialog;
+        EXPECT_TRUE (waitUntil ([&] { return (dialog = windowTitled ("Save State")).has_value(); }, 10000))
+            << "no dialog to save in";
+        if (!dialog)
+            return std::nullopt;
+        xdotool ({"windowfocus", "--sync", dialog->id});
+        xdotool ({"type", "--delay", "10", folder.getFullPathName()});
+        // The name field's completion sometimes takes the first Return for itself.
+        for (int attempt = 0; attempt < 5 && windowTitled ("Save State").has_value(); ++attempt)
+        {
+            if (attempt > 0)
+                std::cout << "the save dialog is still open: Return again\n";
+            onscreen::typeKeys ({"Return"});
+            waitUntil ([] { return !windowTitled ("Save State").has_value(); }, 1000);
+        }
+        EXPECT_TRUE (waitUntil ([&] { return savedPortValue (folder, "tone").has_value(); }, 10000))
+            << "jalv saved no state in " << folder.getFullPathName();
+        return savedPortValue (folder, "tone");
+    }
+
+    juce::Image shotOfPlugin() const
+    {
+        return xsession::captureScreen (window.withTrimmedTop (menuHeight).withSize (720, 600));
+    }
+
+    static constexpr int agreementHeight = 600;
+    const juce::Point<int> fileMenu{19, 12};
+    juce::Rectangle<int> window;
+    int menuHeight = 0;
+};
+
+TEST_F (JalvGtk, ShowsTheAgreementThenTheEditorWhoseClickOnSharpReachesTheTonePort)
+{
+    using namespace onscreen::layout;
+    startJalv (true);
+
+    // Without a window manager the window opens at its place with no frame: below jalv's menu bar, the
+    // plug-in's agreement panel, which sets the window's size.
+    std::optional<TopWindow> top;
+    ASSERT_TRUE (waitUntil ([&] { return (top = windowTitled ("Corvalis")).has_value(); }, 10000));
+    window = top->bounds;
+    menuHeight = window.getHeight() - agreementHeight;
+    ASSERT_GT (menuHeight, 0) << "the window is " << window.toString();
+
+    juce::Image shot;
+    const auto agreementShown = waitUntil (
+        [&]
+        {
+            shot = shotOfPlugin();
+            return shot.isValid() && onscreen::showsColour (shot, agreementTextBox.getCentre(), field);
+        },
+        10000);
+    const auto agreement = onscreen::saveArtefact (shot, "jalv-agreement.png");
+    ASSERT_TRUE (agreementShown) << "see " << agreement.getFullPathName();
+    EXPECT_GT (onscreen::inkIn (shot, agreementTextBox.reduced (4), field).pixels, 1000)
+        << "the agreement's text";
+
+    EXPECT_EQ (savedTonePort ("before"), 3.0f) << "Natural, the default";
+
+    const auto pluginArea = window.withTrimmedTop (menuHeight);
+    ASSERT_TRUE (onscreen::clickAt (pluginArea.getPosition() + acceptButton.getCentre()));
+    const auto editorShown = waitUntil (
+        [&]
+        {
+            shot = shotOfPlugin();
+            return shot.isValid() && onscreen::showsColour (shot, emptySpot, background) &&
+                   onscreen::showsColour (shot, segmentFill (natural), accent);
+        },
+        10000);
+    const auto editor = onscreen::saveArtefact (shot, "jalv-editor.png");
+    ASSERT_TRUE (editorShown) << "see " << editor.getFullPathName();
+
+    ASSERT_TRUE (onscreen::clickAt (pluginArea.getPosition() + toneButton (sharp).getCentre()));
+    const auto relit = waitUntil (
+        [&]
+        {
+            shot = shotOfPlugin();
+            return shot.isValid() && onscreen::showsColour (shot, segmentFill (sharp), accent);
+        },
+        10000);
+    const auto clicked = onscreen::saveArtefact (shot, "jalv-editor-after-click.png");
+    EXPECT_TRUE (relit) << "see " << clicked.getFullPathName();
+
+    EXPECT_EQ (savedTonePort ("after"), 6.0f) << "Sharp, as the host holds the Tone port";
 }
