@@ -53,6 +53,9 @@ fonts-liberation2. Debian's copyright file of that package follows.
 
 ${fonts_copyright}")
 install(FILES "${packaging_dir}/copyright" "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CORVALIS_DOC_DIR}")
+# The codecs are linked in (cmake/StaticLibraries.cmake), which Debian's checker flags unless told.
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/packaging/lintian-overrides" DESTINATION share/lintian/overrides
+        RENAME corvalis)
 
 set(CPACK_PACKAGE_NAME corvalis)
 set(CPACK_PACKAGE_VENDOR "${CORVALIS_MAKER_NAME}")

@@ -14,7 +14,7 @@ scripts/install-dependencies.sh windows
     cmake --preset release -DCORVALIS_BUILD_TESTS=OFF -DCORVALIS_BUILD_BENCHMARKS=OFF -DCORVALIS_BUILD_TOOLS=OFF
 cmake --build build --target corvalis_factory_presets
 
-CORVALIS_MINGW_PREFIX=$(scripts/build-mingw-codecs.sh)
+CORVALIS_MINGW_PREFIX=$(scripts/build-static-libraries.sh x86_64-w64-mingw32)
 export CORVALIS_MINGW_PREFIX
 
 # pkg-config results are cached at the first configure: a new codec folder needs a fresh one.

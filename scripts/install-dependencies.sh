@@ -6,11 +6,11 @@
 # checks.
 set -euo pipefail
 
-# dpkg-dev and file let CPack compute the Debian package's dependencies.
+# dpkg-dev and file let CPack compute the Debian package's dependencies; dpkg-dev also unpacks the source
+# packages of the libraries that the build links in (scripts/build-static-libraries.sh).
 packages=(
     cmake ninja-build ccache pkg-config g++ gzip dpkg-dev file
-    juce-modules-source lv2-dev fonts-liberation2
-    libflac-dev libebur128-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libx11-dev
+    juce-modules-source lv2-dev fonts-liberation2 libfreetype-dev libx11-dev
 )
 
 as_root=()
@@ -19,16 +19,15 @@ as_root=()
 for set in "$@"; do
     case "$set" in
         windows)
-            # MinGW-w64 cross compilers, MinGW zlib, Debian's source tools for the codecs
-            # (scripts/build-mingw-codecs.sh), and NSIS for the installer.
+            # MinGW-w64 cross compilers, MinGW zlib (the codecs themselves are built by
+            # scripts/build-static-libraries.sh), and NSIS for the installer.
             packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev nsis)
             ;;
         arm64)
             dpkg --print-foreign-architectures | grep -qx arm64 || "${as_root[@]}" dpkg --add-architecture arm64
             packages+=(
                 g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static
-                libfreetype-dev:arm64 libflac-dev:arm64 libebur128-dev:arm64 libx11-dev:arm64 libpng-dev:arm64
-                libjpeg-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 lv2-dev:arm64
+                libfreetype-dev:arm64 libx11-dev:arm64 libgtest-dev:arm64 lv2-dev:arm64
                 # What the programs load under qemu: the multiarch C++ runtime (see the toolchain file).
                 libstdc++6:arm64
             )

@@ -1,7 +1,7 @@
 # Cross build of the Windows x64 module with Debian's MinGW-w64 (posix threads) compilers.
 #
 # CORVALIS_MINGW_PREFIX names the folder with the static MinGW image codecs that
-# scripts/build-mingw-codecs.sh prepares (libpng, libjpeg, zlib and their pkg-config files).
+# scripts/build-static-libraries.sh prepares (libpng, libjpeg, zlib and their pkg-config files).
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -82,11 +82,14 @@ TEST_F (DebianPackage, DescribesItselfAndHoldsEachFileOnceWhereLinuxHostsLook)
     EXPECT_EQ (controlField (package, "Section"), "sound");
     EXPECT_TRUE (controlField (package, "Description").startsWith ("four-band dynamics effect plug-in"));
     EXPECT_GT (controlField (package, "Description").length(), 300) << "a real description";
-    // Computed from the binaries: the C++ runtime and the codecs the modules and the renderer link.
-    for (const auto* library :
-         {"libc6", "libstdc++6", "libfreetype6", "libpng16-16", "libflac12", "libebur128-1"})
-        EXPECT_TRUE (controlField (package, "Depends").contains (library))
-            << controlField (package, "Depends");
+    // Computed from the binaries, which link the codecs in: the C and C++ runtimes and FreeType alone, each
+    // in every Debian and Ubuntu release since Debian 12 and Ubuntu 22.04.
+    juce::StringArray depends;
+    for (const auto& dependency : juce::StringArray::fromTokens (controlField (package, "Depends"), ",", ""))
+        depends.add (dependency.trim().upToFirstOccurrenceOf (" ", false, false));
+    depends.sort (false);
+    EXPECT_EQ (depends.joinIntoString (" "), "libc6 libfreetype6 libgcc-s1 libstdc++6")
+        << controlField (package, "Depends");
 
     juce::StringArray expected{
         "/usr/bin/corvalis-render",
@@ -98,6 +101,7 @@ TEST_F (DebianPackage, DescribesItselfAndHoldsEachFileOnceWhereLinuxHostsLook)
         "/usr/share/doc/corvalis/README.md",
         "/usr/share/doc/corvalis/changelog.gz",
         "/usr/share/doc/corvalis/copyright",
+        "/usr/share/lintian/overrides/corvalis",
         "/usr/share/man/man1/corvalis-render.1.gz",
     };
     // The factory bank where VST3 hosts look for every user's presets.
