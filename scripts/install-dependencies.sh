@@ -38,6 +38,9 @@ for set in "$@"; do
                 # LV2 hosts as users have them: lilv itself, Debian's command-line file processor,
                 # Audacity, and jalv on a JACK server with the dummy driver.
                 liblilv-dev lv2file audacity jalv jackd2
+                # Minimal Debian systems for the package tests (debootstrap; another architecture's run
+                # under qemu-user, which binfmt-support registers with the kernel).
+                debootstrap binfmt-support
                 # The peer plug-ins of the benchmark and the stress tests.
                 calf-plugins lsp-plugins-lv2 zam-plugins
                 # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer, and llvm-symbolizer: the
