@@ -13,6 +13,7 @@
 #include "support/Tone.h"
 
 #include <iostream>
+#include <set>
 #include <unistd.h>
 
 namespace
@@ -94,15 +95,16 @@ private:
     const juce::File root = scratch.getFile();
 };
 
-// The differences between two sorted listings, a line each, "+" for what only the second holds.
+// The differences between two listings, a line each, "+" for what only the second holds.
 juce::String differences (const juce::StringArray& before, const juce::StringArray& after)
 {
+    const std::set<juce::String> first (before.begin(), before.end()), second (after.begin(), after.end());
     juce::StringArray lines;
-    for (const auto& path : after)
-        if (!before.contains (path))
+    for (const auto& path : second)
+        if (first.count (path) == 0)
             lines.add ("+ " + path);
-    for (const auto& path : before)
-        if (!after.contains (path))
+    for (const auto& path : first)
+        if (second.count (path) == 0)
             lines.add ("- " + path);
     return lines.joinIntoString ("\n");
 }
