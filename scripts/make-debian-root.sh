@@ -21,6 +21,16 @@ mkdir -p "$roots"
 exec 9>"$roots/.$suite-$arch.lock"
 flock 9
 
+# Another architecture's programs run through qemu once the kernel has its interpreter registered (again
+# after every boot); held open from the start ("fix binary"), nothing of qemu's needs to be in the root.
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    interpreter=qemu-$(case "$arch" in arm64) echo aarch64 ;; *) echo "$arch" ;; esac)
+    if [ ! -e "/proc/sys/fs/binfmt_misc/$interpreter" ]; then
+        [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+        update-binfmts --enable "$interpreter" >&2
+    fi
+fi
+
 if [ -f "$root/.complete" ] && [ -z "$(find "$root/.complete" -mtime +6)" ]; then
     echo "$root"
     exit 0
@@ -39,14 +49,6 @@ failed() {
 if [ "$arch" = "$(dpkg --print-architecture)" ]; then
     debootstrap --variant=minbase --arch="$arch" "$suite" "$work/root" "$mirror" >>"$log" 2>&1 || failed
 else
-    # The kernel runs the root's programs through qemu once the interpreter is registered; with the
-    # interpreter held open from the start ("fix binary"), nothing of qemu's needs to be in the root.
-    interpreter=qemu-$(case "$arch" in arm64) echo aarch64 ;; *) echo "$arch" ;; esac)
-    if [ ! -e "/proc/sys/fs/binfmt_misc/$interpreter" ]; then
-        [ -e /proc/sys/fs/binfmt_misc/register ] ||
-            mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc >>"$log" 2>&1 || failed
-        update-binfmts --enable "$interpreter" >>"$log" 2>&1 || failed
-    fi
     debootstrap --variant=minbase --foreign --arch="$arch" "$suite" "$work/root" "$mirror" >>"$log" 2>&1 ||
         failed
     chroot "$work/root" /debootstrap/debootstrap --second-stage >>"$log" 2>&1 || failed
