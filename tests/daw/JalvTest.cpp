@@ -257,6 +257,38 @@ protected:
         return xsession::captureScreen (window.withTrimmedTop (menuHeight).withSize (720, 600));
     }
 
+    // Clicks a point of the plug-in until the screen shows what the click does, and keeps the last
+    // screenshot as an artefact. Once in a run under load a click right after jalv's save dialog closed
+    // went nowhere (likely the toolkit still holding the pointer): it is made again (said so) up to twice.
+    template <typename Shows>
+    ::testing::AssertionResult clickUntil (juce::Point<int> inPlugin, Shows shows,
+                                           const juce::String& artefact)
+    {
+        juce::Image shot;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (attempt > 0)
+                std::cout << "the click at " << inPlugin.toString() << " did not arrive: again\n";
+            if (auto clicked =
+                    onscreen::clickAt (window.getPosition() + juce::Point<int>{0, menuHeight} + inPlugin);
+                !clicked)
+                return clicked;
+            if (waitUntil (
+                    [&]
+                    {
+                        shot = shotOfPlugin();
+                        return shot.isValid() && shows (shot);
+                    },
+                    5000))
+            {
+                onscreen::saveArtefact (shot, artefact);
+                return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure()
+               << "see " << onscreen::saveArtefact (shot, artefact).getFullPathName();
+    }
+
     static constexpr int agreementHeight = 600;
     const juce::Point<int> fileMenu{19, 12};
     juce::Rectangle<int> window;
@@ -289,31 +321,23 @@ TEST_F (JalvGtk, ShowsTheAgreementThenTheEditorWhoseClickOnSharpReachesTheTonePo
     EXPECT_GT (onscreen::inkIn (shot, agreementTextBox.reduced (4), field).pixels, 1000)
         << "the agreement's text";
 
+    ASSERT_TRUE (clickUntil (
+        acceptButton.getCentre(),
+        [] (const juce::Image& editor)
+        {
+            return onscreen::showsColour (editor, emptySpot, background) &&
+                   onscreen::showsColour (editor, segmentFill (natural), accent);
+        },
+        "jalv-editor.png"))
+        << "the editor after I Accept";
+
     EXPECT_EQ (savedTonePort ("before"), 3.0f) << "Natural, the default";
 
-    const auto pluginArea = window.withTrimmedTop (menuHeight);
-    ASSERT_TRUE (onscreen::clickAt (pluginArea.getPosition() + acceptButton.getCentre()));
-    const auto editorShown = waitUntil (
-        [&]
-        {
-            shot = shotOfPlugin();
-            return shot.isValid() && onscreen::showsColour (shot, emptySpot, background) &&
-                   onscreen::showsColour (shot, segmentFill (natural), accent);
-        },
-        10000);
-    const auto editor = onscreen::saveArtefact (shot, "jalv-editor.png");
-    ASSERT_TRUE (editorShown) << "see " << editor.getFullPathName();
-
-    ASSERT_TRUE (onscreen::clickAt (pluginArea.getPosition() + toneButton (sharp).getCentre()));
-    const auto relit = waitUntil (
-        [&]
-        {
-            shot = shotOfPlugin();
-            return shot.isValid() && onscreen::showsColour (shot, segmentFill (sharp), accent);
-        },
-        10000);
-    const auto clicked = onscreen::saveArtefact (shot, "jalv-editor-after-click.png");
-    EXPECT_TRUE (relit) << "see " << clicked.getFullPathName();
-
+    EXPECT_TRUE (clickUntil (
+        toneButton (sharp).getCentre(),
+        [] (const juce::Image& editor)
+        { return onscreen::showsColour (editor, segmentFill (sharp), accent); },
+        "jalv-editor-after-click.png"))
+        << "Sharp lit";
     EXPECT_EQ (savedTonePort ("after"), 6.0f) << "Sharp, as the host holds the Tone port";
 }
