@@ -11,6 +11,7 @@
 namespace benchmarked
 {
 constexpr double sampleRate = 48000.0;
+constexpr float effectDb = 6.0f;
 
 enum class Kernels
 {
@@ -31,7 +32,7 @@ inline std::unique_ptr<PluginProcessor> preparedProcessor (Kernels choice, int b
     }
 
     auto* effect = processor->parameters.getParameter (parameterTable::effect.id);
-    effect->setValueNotifyingHost (effect->convertTo0to1 (6.0f));
+    effect->setValueNotifyingHost (effect->convertTo0to1 (effectDb));
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
     return processor;

@@ -21,18 +21,16 @@ const juce::AudioBuffer<float>& programme()
     return buffer;
 }
 
-void processBlock (benchmark::State& state, Kernels choice)
+// Times one block at a time, each filled from the programme first as a DAW's audio thread fills it, and
+// reports the time per stereo frame.
+template <typename Process>
+void timeBlocks (benchmark::State& state, juce::AudioBuffer<float>& block, Process process)
 {
-    const auto blockSize = (int) state.range (0);
+    const auto blockSize = block.getNumSamples();
     const auto& input = programme();
-
-    const auto processor = benchmarked::preparedProcessor (choice, blockSize);
-
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     int position = 0;
 
-    // A DAW's audio thread flushes denormals, so processBlock finds the control register set already.
+    // A DAW's audio thread flushes denormals, so the plug-in finds the control register set already.
     const juce::ScopedNoDenormals noDenormals;
     for (auto _ : state)
     {
@@ -42,7 +40,7 @@ void processBlock (benchmark::State& state, Kernels choice)
         for (int channel = 0; channel < 2; ++channel)
             block.copyFrom (channel, 0, input, channel, position, blockSize);
 
-        processor->processBlock (block, midi);
+        process();
         benchmark::DoNotOptimize (block.getReadPointer (0));
         position += blockSize;
     }
@@ -52,24 +50,31 @@ void processBlock (benchmark::State& state, Kernels choice)
         (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// An LV2 host's block, in place: its buffers filled with the block, the four control ports connected (at 6 dB
-// toward compression, the rest at their defaults) and read at every run, as processBlock's parameters are.
+void processBlock (benchmark::State& state, Kernels choice)
+{
+    const auto blockSize = (int) state.range (0);
+    const auto processor = benchmarked::preparedProcessor (choice, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    timeBlocks (state, block, [&] { processor->processBlock (block, midi); });
+}
+
+// An LV2 host's block, in place: its buffers filled with the block, the four control ports connected (Effect
+// as processBlock has it, the rest at their defaults) and read at every run, as processBlock's parameters
+// are.
 void lv2Run (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
-    const auto& input = programme();
-
     Lv2Plugin plugin (sampleRate, nullptr);
     std::array<float, lv2ports::parameterPorts.size()> controls{};
     for (size_t i = 0; i < controls.size(); ++i)
     {
-        controls[i] = lv2ports::parameterPorts[i].parameter->defaultValue;
+        const auto* parameter = lv2ports::parameterPorts[i].parameter;
+        controls[i] = parameter == &parameterTable::effect ? benchmarked::effectDb : parameter->defaultValue;
         plugin.connectPort (lv2ports::parameterPorts[i].index, &controls[i]);
     }
-    controls[0] = 6.0f;
-    float enabled = 1.0f, freeWheeling = 0.0f;
+    float enabled = 1.0f;
     plugin.connectPort (lv2ports::enabled, &enabled);
-    plugin.connectPort (lv2ports::freeWheeling, &freeWheeling);
 
     juce::AudioBuffer<float> block (2, blockSize);
     plugin.connectPort (lv2ports::audioInLeft, block.getWritePointer (0));
@@ -77,24 +82,7 @@ void lv2Run (benchmark::State& state)
     plugin.connectPort (lv2ports::audioOutLeft, block.getWritePointer (0));
     plugin.connectPort (lv2ports::audioOutRight, block.getWritePointer (1));
     plugin.activate();
-    int position = 0;
-
-    const juce::ScopedNoDenormals noDenormals;
-    for (auto _ : state)
-    {
-        if (position + blockSize > input.getNumSamples())
-            position = 0;
-
-        for (int channel = 0; channel < 2; ++channel)
-            block.copyFrom (channel, 0, input, channel, position, blockSize);
-
-        plugin.run ((uint32_t) blockSize);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        position += blockSize;
-    }
-
-    state.counters["time_per_frame"] = benchmark::Counter (
-        (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    timeBlocks (state, block, [&] { plugin.run ((uint32_t) blockSize); });
 }
 
 // The kernel this CPU runs, its split and dynamics kernels in passes of their own, and the

@@ -152,10 +152,8 @@ std::string pluginDescription()
             text << designatedPort (index, "freeWheeling", "Free Wheeling", 0);
         else if (index == lv2ports::enabled)
             text << designatedPort (index, "enabled", "Enabled", 1);
-        else
-            for (const auto& port : lv2ports::parameterPorts)
-                if (port.index == index)
-                    text << parameterPort (port);
+        else if (const auto parameter = lv2ports::parameterPortOf (index))
+            text << parameterPort (lv2ports::parameterPorts[*parameter]);
         text << (index + 1 < lv2ports::count ? " , " : " .\n");
     }
     return text.str();

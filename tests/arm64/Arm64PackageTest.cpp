@@ -7,25 +7,10 @@
 namespace
 {
 const juce::File amd64Package (CORVALIS_DEB);
-const juce::File arm64Package (CORVALIS_ARM64_BUILD "/packages/corvalis_" CORVALIS_VERSION "_arm64.deb");
-const juce::File arm64Tarball (CORVALIS_ARM64_BUILD "/packages/corvalis-" CORVALIS_VERSION
-                                                    "-linux-aarch64.tar.gz");
+const juce::File arm64Package (CORVALIS_ARM64_DEB);
+const juce::File arm64Tarball (CORVALIS_ARM64_TARBALL);
 
 constexpr int aarch64Machine = 183; // EM_AARCH64
-
-// The ELF machine of a file, or 0 when it is not an ELF file.
-int elfMachine (const juce::File& file)
-{
-    juce::FileInputStream stream (file);
-    unsigned char header[20]{};
-    if (!stream.openedOk() || stream.read (header, sizeof (header)) != (int) sizeof (header) ||
-        std::memcmp (header,
-                     "\x7f"
-                     "ELF",
-                     4) != 0)
-        return 0;
-    return header[18] | (header[19] << 8); // little-endian e_machine
-}
 
 class Arm64Package : public ::testing::Test
 {
@@ -60,9 +45,8 @@ TEST_F (Arm64Package, EveryBinaryInItIsBuiltForAarch64)
 {
     juce::TemporaryFile scratch;
     const auto tree = scratch.getFile();
-    const auto unpack =
-        runProgram ({"dpkg-deb", "--extract", arm64Package.getFullPathName(), tree.getFullPathName()});
-    ASSERT_EQ (unpack.exitCode, 0) << unpack.output;
+    const auto unpacked = unpack (arm64Package, tree);
+    ASSERT_EQ (unpacked.exitCode, 0) << unpacked.output;
 
     juce::StringArray binaries;
     for (const auto& entry : juce::RangedDirectoryIterator (tree, true, "*", juce::File::findFiles))

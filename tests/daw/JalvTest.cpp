@@ -155,48 +155,42 @@ TEST_F (Jalv, ConsoleCommandsSetEffectAndLoadAPresetAsTheRendererPlaysThem)
 
 namespace
 {
-// What xdotool prints for these arguments, or nothing when it fails.
-juce::String xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command{"xdotool"};
-    command.addArray (arguments);
-    const auto run = runProgram (command, juce::ChildProcess::wantStdOut, 10000);
-    return run.exitCode == 0 ? run.output.trim() : juce::String();
-}
-
 struct TopWindow
 {
     juce::String id;
     juce::Rectangle<int> bounds;
 };
 
+// Where a window is on the screen, by its id; empty when xdotool cannot say.
+juce::Rectangle<int> boundsOf (const juce::String& id)
+{
+    juce::StringPairArray geometry;
+    for (const auto& line :
+         juce::StringArray::fromLines (onscreen::xdotoolOutput ({"getwindowgeometry", "--shell", id})))
+        geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
+                      line.fromFirstOccurrenceOf ("=", false, false));
+    return {geometry["X"].getIntValue(), geometry["Y"].getIntValue(), geometry["WIDTH"].getIntValue(),
+            geometry["HEIGHT"].getIntValue()};
+}
+
 // The window with this title, where it is on the screen.
 std::optional<TopWindow> windowTitled (const juce::String& title)
 {
-    const auto id = juce::StringArray::fromLines (xdotool ({"search", "--name", "^" + title + "$"}))[0];
-    if (id.isEmpty())
+    const auto id =
+        juce::StringArray::fromLines (onscreen::xdotoolOutput ({"search", "--name", "^" + title + "$"}))[0];
+    const auto bounds = id.isEmpty() ? juce::Rectangle<int>() : boundsOf (id);
+    if (bounds.isEmpty())
         return std::nullopt;
-    juce::StringPairArray geometry;
-    for (const auto& line : juce::StringArray::fromLines (xdotool ({"getwindowgeometry", "--shell", id})))
-        geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
-                      line.fromFirstOccurrenceOf ("=", false, false));
-    if (geometry["WIDTH"].isEmpty())
-        return std::nullopt;
-    return TopWindow{id,
-                     {geometry["X"].getIntValue(), geometry["Y"].getIntValue(),
-                      geometry["WIDTH"].getIntValue(), geometry["HEIGHT"].getIntValue()}};
+    return TopWindow{id, bounds};
 }
 
 // A menu of jalv's is open: a short window of jalv's own is on the screen (it names its every window after
 // itself).
 bool menuIsOpen()
 {
-    for (const auto& id :
-         juce::StringArray::fromLines (xdotool ({"search", "--onlyvisible", "--name", "^jalv.gtk3$"})))
-        if (const auto height = xdotool ({"getwindowgeometry", "--shell", id})
-                                    .fromFirstOccurrenceOf ("HEIGHT=", false, false)
-                                    .getIntValue();
-            height > 0 && height < 200)
+    for (const auto& id : juce::StringArray::fromLines (
+             onscreen::xdotoolOutput ({"search", "--onlyvisible", "--name", "^jalv.gtk3$"})))
+        if (const auto height = boundsOf (id).getHeight(); height > 0 && height < 200)
             return true;
     return false;
 }
@@ -220,7 +214,6 @@ protected:
     {
         if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
             GTEST_SKIP() << "no X server: install xvfb (" << problem << ")";
-        xsession::installErrorHandlers();
         Jalv::SetUp();
     }
 
@@ -237,8 +230,8 @@ protected:
             << "no dialog to save in";
         if (!dialog)
             return std::nullopt;
-        xdotool ({"windowfocus", "--sync", dialog->id});
-        xdotool ({"type", "--delay", "10", folder.getFullPathName()});
+        onscreen::xdotoolOutput ({"windowfocus", "--sync", dialog->id});
+        onscreen::xdotoolOutput ({"type", "--delay", "10", folder.getFullPathName()});
         // The name field's completion sometimes takes the first Return for itself.
         for (int attempt = 0; attempt < 5 && windowTitled ("Save State").has_value(); ++attempt)
         {

@@ -4,7 +4,7 @@
 // dependency fails here first.
 #include <gtest/gtest.h>
 
-#include "support/ProgramRun.h"
+#include "support/PackageFiles.h"
 
 #include <iostream>
 
@@ -14,7 +14,6 @@ struct Archive
 {
     const char* name;
     const char* path;
-    bool isDebianPackage;
 };
 
 constexpr int shippedElfFiles = 3; // the VST3, the LV2 and the renderer
@@ -68,28 +67,13 @@ Needs needsOf (const juce::File& file)
     return needs;
 }
 
-bool isElf (const juce::File& file)
-{
-    juce::FileInputStream stream (file);
-    char magic[4]{};
-    return stream.openedOk() && stream.read (magic, 4) == 4 &&
-           std::memcmp (magic,
-                        "\x7f"
-                        "ELF",
-                        4) == 0;
-}
-
 // The x86-64 build's packages, and the aarch64 build's where there is one.
 std::vector<Archive> shippedArchives()
 {
-    std::vector<Archive> archives{{"amd64_deb", CORVALIS_DEB, true},
-                                  {"x86_64_tarball", CORVALIS_TARBALL, false}};
-#ifdef CORVALIS_ARM64_PACKAGES
-    archives.push_back (
-        {"arm64_deb", CORVALIS_ARM64_PACKAGES "/corvalis_" CORVALIS_VERSION "_arm64.deb", true});
-    archives.push_back ({"aarch64_tarball",
-                         CORVALIS_ARM64_PACKAGES "/corvalis-" CORVALIS_VERSION "-linux-aarch64.tar.gz",
-                         false});
+    std::vector<Archive> archives{{"amd64_deb", CORVALIS_DEB}, {"x86_64_tarball", CORVALIS_TARBALL}};
+#ifdef CORVALIS_ARM64_DEB
+    archives.push_back ({"arm64_deb", CORVALIS_ARM64_DEB});
+    archives.push_back ({"aarch64_tarball", CORVALIS_ARM64_TARBALL});
 #endif
     return archives;
 }
@@ -108,17 +92,13 @@ TEST_P (ShippedElfFiles, NeedOnlyTheRuntimesAndFreeTypeAndNoNewerSymbolVersions)
     const juce::TemporaryFile scratch;
     const auto tree = scratch.getFile();
     ASSERT_TRUE (tree.createDirectory());
-    const auto unpack =
-        archive.isDebianPackage
-            ? runProgram ({"dpkg-deb", "--extract", file.getFullPathName(), tree.getFullPathName()})
-            : runProgram ({"tar", "--extract", "--file", file.getFullPathName(), "--directory",
-                           tree.getFullPathName()});
-    ASSERT_EQ (unpack.exitCode, 0) << unpack.output;
+    const auto unpacked = unpack (file, tree);
+    ASSERT_EQ (unpacked.exitCode, 0) << unpacked.output;
 
     int elfFiles = 0;
     for (const auto& entry : juce::RangedDirectoryIterator (tree, true, "*", juce::File::findFiles))
     {
-        if (!isElf (entry.getFile()))
+        if (elfMachine (entry.getFile()) == 0)
             continue;
         ++elfFiles;
         const auto path = entry.getFile().getRelativePathFrom (tree);

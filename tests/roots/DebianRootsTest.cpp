@@ -242,14 +242,14 @@ TEST_F (DebianRoots, TarballInstallsByItsNoteForAUserWithoutRoot)
     expectTheBuildsRenders (root, "/home/musician/renders");
 }
 
-#ifdef CORVALIS_ARM64_PACKAGES
+#ifdef CORVALIS_ARM64_DEB
 // The aarch64 kernels round as the x86-64 ones do but for the order of a few sums.
 TEST_F (DebianRoots, Arm64PackageInstallsAndRendersAsTheX86BuildInAnArm64Debian13)
 {
     const DebianRoot root ("trixie", "arm64");
     ASSERT_TRUE (root.problem.isEmpty()) << root.problem;
 
-    const juce::File package (CORVALIS_ARM64_PACKAGES "/corvalis_" CORVALIS_VERSION "_arm64.deb");
+    const juce::File package (CORVALIS_ARM64_DEB);
     ASSERT_TRUE (package.copyFileTo (root.at ("/tmp/" + package.getFileName())));
     const auto install = root.apt ({"install", "/tmp/" + package.getFileName()});
     ASSERT_EQ (install.exitCode, 0) << install.output;

@@ -4,6 +4,8 @@
 // tar.
 #include "ProgramRun.h"
 
+#include <cstring>
+
 // The package's files (not its folders) as absolute paths, from its own listing.
 inline juce::StringArray packagedFiles (const juce::File& package)
 {
@@ -42,4 +44,27 @@ inline juce::StringArray tarballOfPackage (const juce::File& package, const juce
         files.add (folder + "/" + file.fromFirstOccurrenceOf ("/usr/", false, false));
     files.sort (false);
     return files;
+}
+
+// Unpacks a Debian package (its files tree) or a tarball into a folder.
+inline ProgramRun unpack (const juce::File& archive, const juce::File& folder)
+{
+    if (archive.hasFileExtension ("deb"))
+        return runProgram ({"dpkg-deb", "--extract", archive.getFullPathName(), folder.getFullPathName()});
+    return runProgram (
+        {"tar", "--extract", "--file", archive.getFullPathName(), "--directory", folder.getFullPathName()});
+}
+
+// The ELF machine of a file (EM_X86_64 62, EM_AARCH64 183), or 0 when it is not an ELF file.
+inline int elfMachine (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    unsigned char header[20]{};
+    if (!stream.openedOk() || stream.read (header, sizeof (header)) != (int) sizeof (header) ||
+        std::memcmp (header,
+                     "\x7f"
+                     "ELF",
+                     4) != 0)
+        return 0;
+    return header[18] | (header[19] << 8); // little-endian e_machine
 }

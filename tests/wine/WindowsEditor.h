@@ -126,7 +126,6 @@ protected:
     {
         if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
             GTEST_FAIL() << "no X server: install xvfb (" << problem << ")";
-        xsession::installErrorHandlers();
         ASSERT_TRUE (releaseBundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3").existsAsFile());
     }
 };

@@ -2,6 +2,7 @@
 
 #include "XSession.h"
 #include "support/Pixels.h"
+#include "support/ProgramRun.h"
 
 #include <iostream>
 
@@ -12,18 +13,21 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-::testing::AssertionResult runXdotool (const juce::StringArray& arguments)
+ProgramRun runXdotool (const juce::StringArray& arguments, int streams)
 {
-    juce::ChildProcess xdotool;
     juce::StringArray command{"xdotool"};
     command.addArray (arguments);
-    if (!xdotool.start (command))
-        return ::testing::AssertionFailure() << "xdotool could not be run: install it";
+    return runProgram (command, streams);
+}
 
-    const auto output = xdotool.readAllProcessOutput();
-    if (xdotool.getExitCode() != 0)
-        return ::testing::AssertionFailure() << "xdotool failed: " << output;
-    return ::testing::AssertionSuccess();
+::testing::AssertionResult xdotoolSucceeds (const juce::StringArray& arguments)
+{
+    const auto run = runXdotool (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    if (run.exitCode == 0)
+        return ::testing::AssertionSuccess();
+    if (run.exitCode < 0 && !run.timedOut)
+        return ::testing::AssertionFailure() << "xdotool could not be run: install it";
+    return ::testing::AssertionFailure() << "xdotool failed: " << run.output;
 }
 } // namespace
 
@@ -68,7 +72,7 @@ juce::File saveArtefact (const juce::Image& shot, const juce::String& name)
 
 ::testing::AssertionResult clickAt (juce::Point<int> screenPoint)
 {
-    return runXdotool (
+    return xdotoolSucceeds (
         {"mousemove", juce::String (screenPoint.x), juce::String (screenPoint.y), "click", "1"});
 }
 
@@ -76,7 +80,13 @@ juce::File saveArtefact (const juce::Image& shot, const juce::String& name)
 {
     juce::StringArray arguments{"key", "--delay", "20"};
     arguments.addArray (keys);
-    return runXdotool (arguments);
+    return xdotoolSucceeds (arguments);
+}
+
+juce::String xdotoolOutput (const juce::StringArray& arguments)
+{
+    const auto run = runXdotool (arguments, juce::ChildProcess::wantStdOut);
+    return run.exitCode == 0 ? run.output.trim() : juce::String();
 }
 
 HostedEditor::HostedEditor (const juce::File& bundle, juce::Point<int> topLeft, float contentScale)

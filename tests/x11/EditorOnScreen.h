@@ -111,6 +111,9 @@ juce::File saveArtefact (const juce::Image& shot, const juce::String& name);
 // "shift+Tab", "space", "Prior" for Page Up...).
 ::testing::AssertionResult typeKeys (const juce::StringArray& keys);
 
+// What xdotool prints for these arguments (window ids, geometry), or nothing when it fails.
+juce::String xdotoolOutput (const juce::StringArray& arguments);
+
 // The window tests' fixture: a display to draw on (the test is skipped without one), X errors reported rather
 // than fatal, and a home of the test's own for the agreement record.
 class OnScreenTest : public ::testing::Test
@@ -120,7 +123,6 @@ protected:
     {
         if (const auto problem = xsession::useDisplay(); problem.isNotEmpty())
             GTEST_SKIP() << "no X server: install xvfb (" << problem << ")";
-        xsession::installErrorHandlers();
     }
 
     const PrivateHome home;

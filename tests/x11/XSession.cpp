@@ -127,7 +127,10 @@ juce::uint8 channel (unsigned long pixel, unsigned long mask)
 
 juce::String useDisplay()
 {
-    return session().open();
+    auto problem = session().open();
+    if (problem.isEmpty())
+        installErrorHandlers();
+    return problem;
 }
 
 void installErrorHandlers()

@@ -7,7 +7,8 @@
 namespace xsession
 {
 // Makes DISPLAY name a working X server: the one it already names, or else a private Xvfb that ends with
-// this process. Returns why neither could be had, or an empty string.
+// this process, with this program's error handlers installed. Returns why neither could be had, or an
+// empty string.
 juce::String useDisplay();
 
 // Routes X errors to a handler of this program's own. Outside a JUCE application neither JUCE copy (the
