@@ -53,6 +53,11 @@ mkdir -p "$stage/include" "$stage/lib/pkgconfig"
 log="$work/build.log"
 echo "Building the static libraries for $triple into $prefix (log: $log while it runs)" >&2
 
+failed() {
+    tail -n 40 "$log" >&2
+    exit 1
+}
+
 if [ "$triple" = x86_64-w64-mingw32 ]; then
     sources=(libpng1.6 libjpeg-turbo)
 else
@@ -69,10 +74,10 @@ apt_options=(
     -o "Dir::State::Lists=$apt_state/lists" -o "Dir::Cache=$apt_state/cache"
     -o "APT::Sandbox::User=$(id -un)"
 )
-apt-get "${apt_options[@]}" -qq update >>"$log" 2>&1
-(cd "$work/src" && apt-get "${apt_options[@]}" -qq source --download-only "${sources[@]}") >>"$log" 2>&1
+apt-get "${apt_options[@]}" -qq update >>"$log" 2>&1 || failed
+(cd "$work/src" && apt-get "${apt_options[@]}" -qq source --download-only "${sources[@]}") >>"$log" 2>&1 || failed
 for source in "${sources[@]}"; do
-    (cd "$work/src" && dpkg-source -x "$source"_*.dsc "$source") >>"$log" 2>&1
+    (cd "$work/src" && dpkg-source -x "$source"_*.dsc "$source") >>"$log" 2>&1 || failed
 done
 
 build() {
@@ -113,24 +118,17 @@ else
     # zlib with its own configure script: its CMake build wants a Windows resource that Debian's source
     # leaves out.
     (cd "$work/src/zlib" && CC=$compiler CFLAGS="-O2 -fPIC -fvisibility=hidden" ./configure --static \
-        --prefix="$stage" --libdir="$stage/lib" && make -j2 libz.a && make install) >>"$log" 2>&1 ||
-        { tail -n 40 "$log" >&2; exit 1; }
+        --prefix="$stage" --libdir="$stage/lib" && make -j2 libz.a && make install) >>"$log" 2>&1 || failed
 fi
 
-if ! build libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
-    -DZLIB_INCLUDE_DIR="$stage/include" -DZLIB_LIBRARY="$stage/lib/libz.a" ||
-    ! build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF; then
-    tail -n 40 "$log" >&2
-    exit 1
-fi
+build libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
+    -DZLIB_INCLUDE_DIR="$stage/include" -DZLIB_LIBRARY="$stage/lib/libz.a" || failed
+build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF || failed
 if [ "$triple" != x86_64-w64-mingw32 ]; then
     # FLAC without Ogg: the renderer reads native FLAC files.
-    if ! build flac -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-        -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF ||
-        ! build libebur128 -DBUILD_STATIC_LIBS=ON; then
-        tail -n 40 "$log" >&2
-        exit 1
-    fi
+    build flac -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF || failed
+    build libebur128 -DBUILD_STATIC_LIBS=ON || failed
 fi
 
 # JUCE includes jpeglib.h with JPEG_INTERNALS, which needs the internal header too (Debian's libjpeg-dev

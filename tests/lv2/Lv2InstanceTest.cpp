@@ -64,9 +64,7 @@ public:
 
     uint32_t index (LilvWorld* world, const char* symbol) const
     {
-        auto* node = lilv_new_string (world, symbol);
-        const auto* port = lilv_plugin_get_port_by_symbol (plugin, node);
-        lilv_node_free (node);
+        const auto* port = portBySymbol (world, plugin, symbol);
         return port != nullptr ? lilv_port_get_index (plugin, port) : UINT32_MAX;
     }
 

@@ -37,6 +37,15 @@ private:
     std::vector<std::string> uris;
 };
 
+// The plug-in's port with this symbol, or nullptr.
+inline const LilvPort* portBySymbol (LilvWorld* world, const LilvPlugin* plugin, const char* symbol)
+{
+    auto* node = lilv_new_string (world, symbol);
+    const auto* found = lilv_plugin_get_port_by_symbol (plugin, node);
+    lilv_node_free (node);
+    return found;
+}
+
 // A folder of links for LV2_PATH: the built bundle and the core bundle.
 inline std::filesystem::path makeSearchPath (const std::string& name)
 {
@@ -79,13 +88,7 @@ protected:
         return nodes.emplace_back (lilv_new_uri (world, text.c_str()));
     }
 
-    const LilvPort* port (const char* symbol)
-    {
-        auto* node = lilv_new_string (world, symbol);
-        const auto* found = lilv_plugin_get_port_by_symbol (plugin, node);
-        lilv_node_free (node);
-        return found;
-    }
+    const LilvPort* port (const char* symbol) { return portBySymbol (world, plugin, symbol); }
 
     std::filesystem::path searchPath = makeSearchPath ("corvalis-lv2-world-" + std::to_string (::getpid()));
     LilvWorld* world = lilv_world_new();
