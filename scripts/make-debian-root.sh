@@ -2,8 +2,8 @@
 # Makes, or reuses, a minimal Debian system in a folder, for the tests that install the packages as a user
 # of that release would: `debootstrap --variant=minbase` from Debian's archive for SUITE (bookworm, trixie)
 # and ARCH (amd64, or arm64 through qemu-user: debootstrap --foreign, then its second stage run under qemu),
-# with its package lists fetched. Needs root (and, for another architecture, qemu-user-static with
-# binfmt-support, which it registers with the kernel if it is not yet).
+# with its package lists fetched. Needs root (and, for another architecture, qemu-user-static, whose
+# interpreter it registers with the kernel if it is not yet).
 #
 # Kept in the user's cache folder (CORVALIS_CACHE_DIR, default ~/.cache/corvalis, under roots/) and made
 # again when missing or older than a week, as the archive moves on; made in a scratch folder and moved into
@@ -23,12 +23,21 @@ flock 9
 
 # Another architecture's programs run through qemu once the kernel has its interpreter registered (again
 # after every boot); held open from the start ("fix binary"), nothing of qemu's needs to be in the root.
+# The kernel is given qemu's own binfmt.d line directly: binfmt-support's database need not hold the
+# format (its import is a package trigger that not every install runs).
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     interpreter=qemu-$(case "$arch" in arm64) echo aarch64 ;; *) echo "$arch" ;; esac)
-    if [ ! -e "/proc/sys/fs/binfmt_misc/$interpreter" ]; then
-        [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-        update-binfmts --enable "$interpreter" >&2
+    binfmt=/proc/sys/fs/binfmt_misc
+    [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
+    if [ ! -e "$binfmt/$interpreter" ]; then
+        format=/usr/lib/binfmt.d/$interpreter.conf
+        [ -f "$format" ] || {
+            echo "make-debian-root.sh: no $format (is qemu-user-static installed?)" >&2
+            exit 1
+        }
+        grep -v '^#' "$format" >"$binfmt/register"
     fi
+    head -n 1 "$binfmt/$interpreter" | grep -qx enabled || echo 1 >"$binfmt/$interpreter"
 fi
 
 if [ -f "$root/.complete" ] && [ -z "$(find "$root/.complete" -mtime +6)" ]; then
