@@ -1,13 +1,8 @@
 # The product's licence is the agreement the editor shows, with the product's name in it; the embedded
-# typefaces come with Debian's copyright file of fonts-liberation2 as installed. Both the Linux and the
-# Windows packages carry them. Sets CORVALIS_LICENCE (the licence's file), CORVALIS_LICENCE_TEXT and
-# CORVALIS_FONTS_COPYRIGHT.
+# typefaces come with Debian's copyright file of fonts-liberation2 (CORVALIS_FONTS_COPYRIGHT, from
+# cmake/Debian12Packages.cmake). Both the Linux and the Windows packages carry them. Sets CORVALIS_LICENCE
+# (the licence's file) and CORVALIS_LICENCE_TEXT.
 
-set(CORVALIS_FONTS_COPYRIGHT "/usr/share/doc/fonts-liberation2/copyright" CACHE FILEPATH
-    "Debian's copyright file of the embedded typefaces")
-if(NOT EXISTS "${CORVALIS_FONTS_COPYRIGHT}")
-    message(FATAL_ERROR "${CORVALIS_FONTS_COPYRIGHT} is missing: install Debian's fonts-liberation2")
-endif()
 file(READ "${PROJECT_SOURCE_DIR}/resources/Agreement Opening.txt" agreement_opening)
 file(READ "${PROJECT_SOURCE_DIR}/resources/Agreement Closing.txt" agreement_closing)
 set(CORVALIS_LICENCE_TEXT "${agreement_opening}${CORVALIS_PRODUCT_NAME}${agreement_closing}")

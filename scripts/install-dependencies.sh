@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Installs from Debian 12's archive what Corvalis needs. With no argument: what building, packaging and
-# rendering the Linux plug-ins need. Each argument adds a set: "windows" what the Windows cross build and
-# its packages need, "arm64" what the aarch64 cross build and its tests under qemu need (adding arm64 to
-# dpkg's architectures), "test" what only the tests use. Idempotent: when everything is present it only
-# checks.
+# Installs from Debian's archive what Corvalis needs, on Debian 12 (bookworm) or 13 (trixie), by each
+# release's package names. With no argument: what building, packaging and rendering the Linux plug-ins
+# need. Each argument adds a set: "windows" what the Windows cross build and its packages need, "arm64"
+# what the aarch64 cross build and its tests under qemu need (adding arm64 to dpkg's architectures),
+# "test" what only the tests use. Idempotent: when everything is present it only checks.
 set -euo pipefail
+
+# shellcheck source=/dev/null
+. /etc/os-release
+case "${VERSION_CODENAME:-}" in
+    bookworm | trixie) release=$VERSION_CODENAME ;;
+    *)
+        echo "install-dependencies.sh: this is ${PRETTY_NAME:-an unknown system}; Debian 12 (bookworm) or 13" \
+            "(trixie) expected" >&2
+        exit 2
+        ;;
+esac
 
 # dpkg-dev and file let CPack compute the Debian package's dependencies; dpkg-dev also unpacks the source
 # packages of the libraries that the build links in (scripts/build-static-libraries.sh).
-packages=(
-    cmake ninja-build ccache pkg-config g++ gzip dpkg-dev file
-    juce-modules-source lv2-dev fonts-liberation2 libfreetype-dev libx11-dev
-)
+packages=(cmake ninja-build ccache pkg-config g++ gzip dpkg-dev file lv2-dev libfreetype-dev libx11-dev)
+# JUCE 7.0.5 and the embedded faces are Debian 12's on every release (scripts/debian12-packages.sh): there,
+# its packages; on Debian 13 a copy of them in the user's cache, with what JUCE's build tool needs to run.
+case "$release" in
+    bookworm) packages+=(juce-modules-source fonts-liberation2) ;;
+    trixie) packages+=(libpng16-16t64 libjpeg62-turbo) ;;
+esac
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
@@ -39,16 +53,21 @@ for set in "$@"; do
                 # Audacity, and jalv on a JACK server with the dummy driver.
                 liblilv-dev lv2file audacity jalv jackd2
                 # Minimal Debian systems for the package tests (debootstrap; another architecture's run
-                # under qemu-user, which binfmt-support registers with the kernel).
-                debootstrap binfmt-support
+                # under qemu-user, whose interpreter scripts/make-debian-root.sh registers with the kernel).
+                debootstrap
                 # The peer plug-ins of the benchmark and the stress tests.
                 calf-plugins lsp-plugins-lv2 zam-plugins
                 # The sanitizer builds and the fuzzer (clang's runtimes, libFuzzer, and llvm-symbolizer: the
                 # leak suppressions match function names, which unsymbolized reports lack), a real DAW for
                 # the end-to-end tests (Ardour, run headless through its Lua session tool), and Wine for the
                 # Windows module's.
-                clang libclang-rt-14-dev llvm ardour wine wine64
+                clang llvm ardour wine wine64
             )
+            case "$release" in
+                bookworm) packages+=(libclang-rt-14-dev) ;;
+                # jack_lsp, jack_metro and jack_rec left jackd2 for a package of their own.
+                trixie) packages+=(libclang-rt-19-dev jack-example-tools) ;;
+            esac
             ;;
         *)
             echo "install-dependencies.sh: unknown set '$set' (windows, arm64 or test)" >&2
@@ -66,6 +85,6 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
-echo "Installing: ${missing[*]}"
+echo "Installing for Debian $VERSION_ID ($release): ${missing[*]}"
 "${as_root[@]}" apt-get update
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
