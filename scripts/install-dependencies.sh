@@ -19,7 +19,11 @@ esac
 
 # dpkg-dev and file let CPack compute the Debian package's dependencies; dpkg-dev also unpacks the source
 # packages of the libraries that the build links in (scripts/build-static-libraries.sh).
-packages=(cmake ninja-build ccache pkg-config g++ gzip dpkg-dev file lv2-dev libfreetype-dev libx11-dev)
+# JUCE's window code includes the X11 extensions' headers (it loads the libraries at run time).
+packages=(
+    cmake ninja-build ccache pkg-config g++ gzip dpkg-dev file lv2-dev libfreetype-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxrender-dev libxcursor-dev
+)
 # JUCE 7.0.5 and the embedded faces are Debian 12's on every release (scripts/debian12-packages.sh): there,
 # its packages; on Debian 13 a copy of them in the user's cache, with what JUCE's build tool needs to run.
 case "$release" in
