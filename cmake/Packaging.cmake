@@ -91,7 +91,8 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
 endif()
 
 # The tarball alone carries a note on installing without root; the Debian package has no use for it.
-install(FILES "${PROJECT_SOURCE_DIR}/cmake/packaging/INSTALL.txt" DESTINATION . COMPONENT tarball_note)
+configure_file("${PROJECT_SOURCE_DIR}/cmake/packaging/INSTALL.txt" "${packaging_dir}/INSTALL.txt" @ONLY)
+install(FILES "${packaging_dir}/INSTALL.txt" DESTINATION . COMPONENT tarball_note)
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/packaging/PerGenerator.cmake")
 
 include(CPack)

@@ -1,7 +1,7 @@
 // Every ELF file the Linux packages and tarballs ship, for each architecture built here, needs no library but
-// the C and C++ runtimes, the dynamic loader and FreeType, and no symbol version newer than glibc 2.35's and
-// GCC 12's libstdc++ (GLIBCXX_3.4.30): what Debian 12 and 13 and Ubuntu 22.04 and later all have. A new
-// dependency fails here first.
+// the C and C++ runtimes, the dynamic loader and FreeType, and no symbol version newer than the build
+// release's floor: built on Debian 12, as shipped, glibc 2.35's and GCC 12's libstdc++ (GLIBCXX_3.4.30),
+// what Debian 12 and 13 and Ubuntu 22.04 and later all have. A new dependency fails here first.
 #include <gtest/gtest.h>
 
 #include "support/PackageFiles.h"
@@ -110,8 +110,8 @@ TEST_P (ShippedElfFiles, NeedOnlyTheRuntimesAndFreeTypeAndNoNewerSymbolVersions)
         EXPECT_TRUE (needs.libraries.contains ("libc.so.6")) << path << " was not read";
         for (const auto& library : needs.libraries)
             EXPECT_TRUE (allowedLibraries.contains (library)) << path << " needs " << library;
-        EXPECT_LE (versionOf (needs.highestVersion["GLIBC_"]), versionOf ("2.35")) << path;
-        EXPECT_LE (versionOf (needs.highestVersion["GLIBCXX_"]), versionOf ("3.4.30")) << path;
+        EXPECT_LE (versionOf (needs.highestVersion["GLIBC_"]), versionOf (CORVALIS_GLIBC_FLOOR)) << path;
+        EXPECT_LE (versionOf (needs.highestVersion["GLIBCXX_"]), versionOf (CORVALIS_GLIBCXX_FLOOR)) << path;
     }
     EXPECT_EQ (elfFiles, shippedElfFiles);
 }

@@ -1,8 +1,9 @@
 // The Linux packages as users of each Debian release meet them, in minimal systems made by debootstrap
 // (scripts/make-debian-root.sh keeps them in the user's cache; each test works on a copy of its own):
-// Debian 12 and 13 install the .deb with apt-get, whose renderer then renders a WAV and a FLAC with a
-// factory preset to the byte as this build's renderer does, and `apt-get purge` (with the dependencies it
-// brought removed again) leaves the system as it was; the tarball, installed by INSTALL.txt's own steps by
+// Debian 12 and 13 (those at least as new as the release that built it) install the .deb with apt-get,
+// whose renderer then renders a WAV and a FLAC with a factory preset to the byte as this build's renderer
+// does, and `apt-get purge` (with the dependencies it brought removed again) leaves the system as it was;
+// an older release refuses it; the tarball, installed by INSTALL.txt's own steps by
 // a user without root on a Debian 13 that has only what INSTALL.txt names, renders the same; and the arm64
 // .deb installs in an arm64 Debian 13 run under qemu-user and renders within 1e-5 of the x86-64 build.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "support/ProgramRun.h"
 #include "support/Tone.h"
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 #include <unistd.h>
@@ -169,6 +171,20 @@ protected:
 class DebianPackageIn : public DebianRoots, public ::testing::WithParamInterface<const char*>
 {
 };
+
+class DebianPackageRefusedIn : public DebianPackageIn
+{
+};
+
+// The releases, oldest first, that have the runtimes of the one this package was built on (or, with false,
+// those that lack them).
+std::vector<const char*> releasesFromTheBuilds (bool supported)
+{
+    static constexpr std::array releases{"bookworm", "trixie"};
+    const auto build = std::find (releases.begin(), releases.end(), std::string_view (CORVALIS_BUILD_CODENAME));
+    return supported ? std::vector<const char*> (build, releases.end())
+                     : std::vector<const char*> (releases.begin(), build);
+}
 } // namespace
 
 TEST_P (DebianPackageIn, InstallsRendersAsTheBuildAndPurgesWithoutATrace)
@@ -192,8 +208,29 @@ TEST_P (DebianPackageIn, InstallsRendersAsTheBuildAndPurgesWithoutATrace)
     EXPECT_EQ (differences (before, root.contents()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P (Releases, DebianPackageIn, ::testing::Values ("bookworm", "trixie"),
+// A package built on a later release than the system's needs newer runtimes than it has: apt refuses it for
+// its dependencies, and the system stays as it was (the package claims no less than it needs).
+TEST_P (DebianPackageRefusedIn, ForItsRuntimesAndLeavesTheSystemAsItWas)
+{
+    const DebianRoot root (GetParam(), "amd64");
+    ASSERT_TRUE (root.problem.isEmpty()) << root.problem;
+    const auto before = root.contents();
+
+    const juce::File package (CORVALIS_DEB);
+    ASSERT_TRUE (package.copyFileTo (root.at ("/tmp/" + package.getFileName())));
+    const auto install = root.apt ({"install", "/tmp/" + package.getFileName()});
+    EXPECT_NE (install.exitCode, 0) << install.output;
+    EXPECT_TRUE (install.output.contains ("Depends: libc6 (>=") || install.output.contains ("Depends: libstdc++6 (>="))
+        << install.output;
+    EXPECT_EQ (differences (before, root.contents()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (Releases, DebianPackageIn, ::testing::ValuesIn (releasesFromTheBuilds (true)),
                           [] (const auto& instance) { return std::string (instance.param); });
+INSTANTIATE_TEST_SUITE_P (Releases, DebianPackageRefusedIn, ::testing::ValuesIn (releasesFromTheBuilds (false)),
+                          [] (const auto& instance) { return std::string (instance.param); });
+// Built on Debian 12, as the shipped packages are, every release takes the package.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (DebianPackageRefusedIn);
 
 // INSTALL.txt names what a minimal system must add (as `sudo apt install <packages>`) and gives the
 // commands that install the unpacked tarball: both are taken from it as written.
