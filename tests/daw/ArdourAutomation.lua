@@ -1,4 +1,4 @@
--- Run by ardour7-lua: ArdourAutomation.lua <session-folder> <session-name> <VST3|LV2> <step start> <step end>
+-- Run by Ardour's Lua tool (ardour7-lua, ardour8-lua): ArdourAutomation.lua <session-folder> <session-name> <VST3|LV2> <step start> <step end>
 -- Creates a session on the dummy audio backend with one stereo bus: Ardour's own sine generator (700 Hz,
 -- -50 dBFS) into Corvalis, whose Effect is automated from 0 dB to +20 dB between the two sample
 -- positions. A short recording of silence on a track gives the session the range that the exporter

@@ -1,4 +1,4 @@
--- Run by ardour7-lua: ArdourPresets.lua <session-folder> <VST3|LV2> [preset label]
+-- Run by Ardour's Lua tool (ardour7-lua, ardour8-lua): ArdourPresets.lua <session-folder> <VST3|LV2> [preset label]
 -- Lists the presets Ardour offers for Corvalis in the given format. Given a label, also inserts Corvalis on
 -- a bus of a running session, loads every preset in turn as a user picks it from the plug-in's preset menu
 -- (reporting the controls after each), then the one labelled, and saves the session, whose plug-in state

@@ -1,4 +1,4 @@
--- Run by ardour7-lua: ArdourReopen.lua <session-folder> <session-name>
+-- Run by Ardour's Lua tool (ardour7-lua, ardour8-lua): ArdourReopen.lua <session-folder> <session-name>
 -- Opens a saved session, reports the plug-in on its "Signal" track and saves the session again, so that the
 -- plug-in's state is what the installed build makes of what it restored.
 local folder, name = arg[1], arg[2]

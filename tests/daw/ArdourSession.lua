@@ -1,4 +1,4 @@
--- Run by ardour7-lua: ArdourSession.lua <session-folder> <session-name> <effect dB> <tone index> <seconds>
+-- Run by Ardour's Lua tool (ardour7-lua, ardour8-lua): ArdourSession.lua <session-folder> <session-name> <effect dB> <tone index> <seconds>
 -- Creates a session on the dummy audio backend, records the backend's generated test signal onto a
 -- stereo track, inserts Corvalis (VST3) on the track with the given Effect and Tone, saves, closes,
 -- reopens the session and reports what the reopened session holds.

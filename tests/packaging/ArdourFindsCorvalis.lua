@@ -1,6 +1,6 @@
 -- Ardour's Lua session tool, given a folder for a scratch session: Ardour looks up Corvalis (VST3) among
 -- the plug-ins it found, says where it found it, and loads it into the session.
--- Usage: ardour7-lua ArdourFindsCorvalis.lua FOLDER
+-- Usage: ardour8-lua (or ardour7-lua) ArdourFindsCorvalis.lua FOLDER
 local folder = arg[1]
 local session = create_session(folder, "find", 48000)
 assert(session, "cannot create a session")
