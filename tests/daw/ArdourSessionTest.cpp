@@ -133,6 +133,16 @@ protected:
         return input;
     }
 
+    // Ardour 8's exporter writes a few frames past the session's end (2 to 5 seen; Ardour 7's none): the
+    // input goes on in silence to the export's end, so those frames must be the plug-in's too.
+    static void extendInSilence (juce::AudioBuffer<float>& input, int exportedFrames)
+    {
+        constexpr int mostFramesPastTheEnd = 64;
+        ASSERT_GE (exportedFrames, input.getNumSamples());
+        ASSERT_LE (exportedFrames, input.getNumSamples() + mostFramesPastTheEnd);
+        input.setSize (input.getNumChannels(), exportedFrames, true, true);
+    }
+
     // The plug-in state Ardour saved last with the session (an LV2 plug-in's is its block in JUCE's
     // base64 form): the block's document, or nothing.
     std::unique_ptr<juce::XmlElement> savedLv2State() const
@@ -185,18 +195,19 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
     const auto exporting = exportSession (exported);
     ASSERT_TRUE (exported.existsAsFile()) << exporting.output;
 
-    const auto input = recordedInput();
+    const auto fromArdour = readAudioFile (exported);
+    auto input = recordedInput();
     ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate) << script.output;
+    ASSERT_NO_FATAL_FAILURE (extendInSilence (input, fromArdour.getNumSamples()));
     const auto inputFile = home.getChildFile ("input.wav"), rendered = home.getChildFile ("rendered.wav");
     ASSERT_TRUE (writeAudioFile (inputFile, input, sampleRate, 32));
     const auto render = runProgram ({CORVALIS_RENDERER, "--effect", "12", "--tone", "Mellow", "-o",
                                      rendered.getFullPathName(), inputFile.getFullPathName()});
     ASSERT_EQ (render.exitCode, 0) << render.output;
 
-    const auto fromArdour = readAudioFile (exported), fromRenderer = readAudioFile (rendered);
+    const auto fromRenderer = readAudioFile (rendered);
     ASSERT_EQ (fromArdour.getNumChannels(), 2);
     ASSERT_EQ (fromArdour.getNumSamples(), fromRenderer.getNumSamples()) << script.output;
-    ASSERT_EQ (fromArdour.getNumSamples(), input.getNumSamples()) << script.output;
 
     // Ardour's path around the plug-in leaves differences of up to about 4e-5 on some recordings of the
     // generator (1e-7 on most), so the match is to -80 dBFS; the plug-in itself changed the sound.
@@ -242,8 +253,10 @@ TEST_F (ArdourSession, A102Lv2SessionReopensWithItsSettingsSlotsAndSound)
     const auto exported = home.getChildFile ("exported.wav");
     const auto exporting = exportSession (exported, goldenName);
     ASSERT_TRUE (exported.existsAsFile()) << exporting.output;
-    const auto input = recordedInput();
+    const auto fromArdour = readAudioFile (exported);
+    auto input = recordedInput();
     ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate);
+    ASSERT_NO_FATAL_FAILURE (extendInSilence (input, fromArdour.getNumSamples()));
     const auto inputFile = home.getChildFile ("input.wav"), rendered = home.getChildFile ("rendered.wav");
     ASSERT_TRUE (writeAudioFile (inputFile, input, sampleRate, 32));
     const auto render =
@@ -251,7 +264,7 @@ TEST_F (ArdourSession, A102Lv2SessionReopensWithItsSettingsSlotsAndSound)
                      "Sizzle", "-o", rendered.getFullPathName(), inputFile.getFullPathName()});
     ASSERT_EQ (render.exitCode, 0) << render.output;
 
-    const auto fromArdour = readAudioFile (exported), fromRenderer = readAudioFile (rendered);
+    const auto fromRenderer = readAudioFile (rendered);
     ASSERT_EQ (fromArdour.getNumSamples(), fromRenderer.getNumSamples());
     // As for the session above: Ardour's own path leaves up to about 4e-5.
     EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-4f)
