@@ -197,12 +197,14 @@ protected:
         }
     }
 
-    // The input imported alone, the effect applied to all of it with the given preset, and the result
-    // exported as a float WAV.
+    // The input imported alone into a project at its rate, the effect applied to all of it with the given
+    // preset, and the result exported as a float WAV. The rate is set first: Audacity 3.7 imports into an
+    // empty project at its default 44.1 kHz (and exports resampled), where 3.2 took the file's.
     juce::AudioBuffer<float> applyAndExport (const juce::String& preset, const juce::String& name)
     {
         const auto exported = home.getChildFile (name);
         for (const auto& step : {juce::String ("SelectAll:"), juce::String ("RemoveTracks:"),
+                                 "SetProject: Rate=" + juce::String ((int) sampleRate),
                                  "Import2: Filename=\"" + input.getFullPathName() + "\"",
                                  juce::String ("SelectAll:"), "Corvalis: Use_Preset=\"" + preset + "\"",
                                  "Export2: Filename=\"" + exported.getFullPathName() + "\" NumChannels=2"})
