@@ -1,5 +1,6 @@
-// The built LV2's ports and presets as lilv reads them, which is what control-port hosts (Audacity,
-// lv2file, jalv, hosts on small boards) show, automate and apply.
+// The built LV2's ports, properties and presets as lilv reads them, which is what control-port hosts
+// (Audacity, lv2file, jalv, hosts on small boards) show, automate and apply, and what Ardour binds a 1.0.2
+// session's automation to.
 #include "Lv2World.h"
 
 #include "FactoryPresets.h"

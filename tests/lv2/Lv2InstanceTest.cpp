@@ -1,7 +1,8 @@
 // The built LV2 driven in this process through lilv, as a host drives it: no display connection from the
 // DSP, blocks of any length under any block-length option, state that restores settings and memory slots
-// (1.0.2's sessions among them), presets that apply in either order of a host's calls, and bad states
-// refused.
+// (1.0.2's sessions among them), presets that apply in either order of a host's calls, bad states
+// refused, 1.0.2's properties set by messages from their frames, the last writer of a setting heard, and
+// what the plug-in tells the host on its notify port.
 #include "FloatWav.h"
 #include "Lv2World.h"
 
