@@ -284,6 +284,10 @@ void Lv2Plugin::reportValues() noexcept
     for (size_t i = 0; i < parameters.size() && forge.size - forge.offset >= 2 * reportSize; ++i)
     {
         const auto value = lv2support::plainValueOf (*parameters[i]);
+        // A port that holds the value already needs no word (Ardour's automation of a 1.0.2 property sends
+        // the same value at every block).
+        if (portsToReport[i] && (parameterPortData[i] == nullptr || *parameterPortData[i] == value))
+            portsToReport[i] = false;
         if (portsToReport[i])
             reportPort (i, value);
         if (value != reportedValues[i])

@@ -653,7 +653,8 @@ Report portReport (int index, float value)
 // What the plug-in tells the host on its notify port: each property's value as a patch:Set whenever the
 // host has not heard it (at first, after a change by any writer, all of them when the host asks with a
 // patch:Get), and, for Ardour's controls of the ports, each setting that a restore or a message set apart
-// from its port. A notify buffer too small for all of it gets the rest in the blocks after.
+// from its port (not one its port holds already). A notify buffer too small for all of it gets the rest in
+// the blocks after.
 TEST_F (Lv2Instance, TellsTheHostTheValuesItPlays)
 {
     LilvState* golden =
@@ -702,11 +703,16 @@ TEST_F (Lv2Instance, TellsTheHostTheValuesItPlays)
              return std::vector<Message>{{5, attack, 9.0}};
          },
          {portReport (attackPort, 9.0f), {attack, -1, 9.0f}}},
+        {"Release set by a message to the value its port holds",
+         [&] {
+             return std::vector<Message>{{0, release, 5.0}};
+         },
+         {{release, -1, 5.0f}}},
         {"a patch:Get",
          [] {
              return std::vector<Message>{{0, {}}};
          },
-         {{effect, -1, 1.0f}, {attack, -1, 9.0f}, {release, -1, 8.0f}, {tone, -1, 5.0f}}},
+         {{effect, -1, 1.0f}, {attack, -1, 9.0f}, {release, -1, 5.0f}, {tone, -1, 5.0f}}},
         {"restored again, into a notify buffer with room for one setting a block",
          [&]
          {
