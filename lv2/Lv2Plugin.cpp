@@ -205,7 +205,7 @@ void Lv2Plugin::run (uint32_t numFrames) noexcept
     // the engine takes with the settings it starts with. A message comes after a port move of the same
     // block, as the host sent it later.
     uint32_t done = 0;
-    if (controlPort != nullptr && uridMap != nullptr)
+    if (controlPort != nullptr && uridMap != nullptr && controlPort->atom.type == forge.Sequence)
     {
         LV2_ATOM_SEQUENCE_FOREACH (controlPort, event)
         {
