@@ -4,9 +4,12 @@
 #include "ProductFacts.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -84,6 +87,26 @@ std::optional<juce::MemoryBlock> blockOfStateText (const char* data, size_t size
         return std::nullopt;
     return block;
 }
+
+// The most one report takes on the notify port: the event's header and an object of two properties (a
+// patch:Set's property and value, or a finalize's port and value), each padded to 8 bytes.
+constexpr uint32_t reportSize =
+    sizeof (LV2_Atom_Event) + sizeof (LV2_Atom_Object) + 2 * (sizeof (LV2_Atom_Property_Body) + 8);
+
+// A number a host may send as a setting's value, in whichever atom type it forges; nothing for others.
+std::optional<float> numberIn (const LV2_Atom& atom, const auto& urids)
+{
+    const auto* body = LV2_ATOM_BODY_CONST (&atom);
+    if (atom.type == urids.atomFloat && atom.size >= sizeof (float))
+        return *static_cast<const float*> (body);
+    if (atom.type == urids.atomDouble && atom.size >= sizeof (double))
+        return (float) *static_cast<const double*> (body);
+    if ((atom.type == urids.atomInt || atom.type == urids.atomBool) && atom.size >= sizeof (int32_t))
+        return (float) *static_cast<const int32_t*> (body);
+    if (atom.type == urids.atomLong && atom.size >= sizeof (int64_t))
+        return (float) *static_cast<const int64_t*> (body);
+    return std::nullopt;
+}
 } // namespace
 
 Lv2Plugin::Lv2Plugin (double rate, const LV2_Feature* const* features)
@@ -96,6 +119,7 @@ Lv2Plugin::Lv2Plugin (double rate, const LV2_Feature* const* features)
         parameters[i] = processor->parameters.getParameter (id);
         rawValues[i] = processor->parameters.getRawParameterValue (id);
         seenPortValues[i] = std::numeric_limits<float>::quiet_NaN();
+        reportedValues[i] = std::numeric_limits<float>::quiet_NaN();
     }
 
     uridMap =
@@ -104,6 +128,25 @@ Lv2Plugin::Lv2Plugin (double rate, const LV2_Feature* const* features)
     {
         stateKey = uridMap->map (uridMap->handle, lv2ports::stateKey (product::lv2Uri).c_str());
         atomString = uridMap->map (uridMap->handle, LV2_ATOM__String);
+        const auto map = [this] (const char* uri) { return uridMap->map (uridMap->handle, uri); };
+        urids = {map (LV2_ATOM__Float),
+                 map (LV2_ATOM__Double),
+                 map (LV2_ATOM__Int),
+                 map (LV2_ATOM__Long),
+                 map (LV2_ATOM__Bool),
+                 map (LV2_ATOM__URID),
+                 map (LV2_PATCH__Set),
+                 map (LV2_PATCH__Get),
+                 map (LV2_PATCH__property),
+                 map (LV2_PATCH__value),
+                 map (lv2ports::ardourAutomation::finalize),
+                 map (lv2ports::ardourAutomation::parameter),
+                 map (lv2ports::ardourAutomation::value),
+                 {}};
+        for (size_t i = 0; i < urids.properties.size(); ++i)
+            urids.properties[i] =
+                map (lv2ports::propertyUri (product::lv2Uri, *lv2ports::parameterPorts[i].parameter).c_str());
+        lv2_atom_forge_init (&forge, uridMap);
         const auto* options =
             static_cast<const LV2_Options_Option*> (lv2support::findFeature (features, LV2_OPTIONS__options));
         if (const auto announced = announcedBlockLength (options, *uridMap); announced > 0)
@@ -125,6 +168,12 @@ void Lv2Plugin::connectPort (uint32_t port, void* data) noexcept
         break;
     case lv2ports::enabled:
         enabledPort = static_cast<const float*> (data);
+        break;
+    case lv2ports::control:
+        controlPort = static_cast<const LV2_Atom_Sequence*> (data);
+        break;
+    case lv2ports::notify:
+        notifyPort = static_cast<LV2_Atom_Sequence*> (data);
         break;
     default:
         if (const auto i = lv2ports::parameterPortOf (port))
@@ -152,21 +201,128 @@ void Lv2Plugin::run (uint32_t numFrames) noexcept
         if (outputs[channel] != inputs[channel])
             std::memmove (outputs[channel], inputs[channel], numFrames * sizeof (float));
 
+    // A message takes effect at its frame: the block is processed in pieces between them, each of which
+    // the engine takes with the settings it starts with. A message comes after a port move of the same
+    // block, as the host sent it later.
+    uint32_t done = 0;
+    if (controlPort != nullptr && uridMap != nullptr && controlPort->atom.type == forge.Sequence)
+    {
+        LV2_ATOM_SEQUENCE_FOREACH (controlPort, event)
+        {
+            const auto frame = (uint32_t) std::clamp<int64_t> (event->time.frames, done, numFrames);
+            processFrames (done, frame);
+            done = frame;
+            if (lv2_atom_forge_is_object_type (&forge, event->body.type))
+                applyMessage (*reinterpret_cast<const LV2_Atom_Object*> (&event->body));
+        }
+    }
+    processFrames (done, numFrames);
+    reportValues();
+}
+
+void Lv2Plugin::processFrames (uint32_t from, uint32_t to) noexcept
+{
     if (enabledPort != nullptr && *enabledPort < 0.5f)
         return;
 
-    for (uint32_t done = 0; done < numFrames;)
+    while (from < to)
     {
-        const auto frames = (int) std::min<uint32_t> (numFrames - done, (uint32_t) preparedBlockSize);
-        float* channels[] = {outputs[0] + done, outputs[1] + done};
+        const auto frames = (int) std::min<uint32_t> (to - from, (uint32_t) preparedBlockSize);
+        float* channels[] = {outputs[0] + from, outputs[1] + from};
         block.setDataToReferTo (channels, lv2ports::numAudioChannels, frames);
         processor->processBlock (block, noMidi);
-        done += (uint32_t) frames;
+        from += (uint32_t) frames;
     }
 }
 
-// A port the host moved since the last block sets its parameter, as automation in a VST3 block does: the
-// parameter's value and the raw value the engine compares at every block, both plain atomic stores.
+// A patch:Set of one of 1.0.2's properties sets its parameter, as a port move does; a patch:Get asks for
+// every setting's value on the notify port.
+void Lv2Plugin::applyMessage (const LV2_Atom_Object& message) noexcept
+{
+    if (message.body.otype == urids.patchGet)
+    {
+        reportedValues.fill (std::numeric_limits<float>::quiet_NaN());
+        return;
+    }
+    if (message.body.otype != urids.patchSet)
+        return;
+
+    const LV2_Atom *property = nullptr, *value = nullptr;
+    lv2_atom_object_get (&message, urids.patchProperty, &property, urids.patchValue, &value, 0);
+    if (property == nullptr || value == nullptr || property->type != urids.atomUrid)
+        return;
+    const auto key = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
+    const auto number = numberIn (*value, urids);
+    for (size_t i = 0; i < urids.properties.size(); ++i)
+        if (urids.properties[i] == key && number && std::isfinite (*number))
+        {
+            setPlainValue (i, *number);
+            portsToReport[i] = true;
+        }
+}
+
+// What the host should hear of the settings, on the notify port: each setting that a restore or a
+// message set apart from its port, for Ardour to show on its control of the port (the plug-in cannot move
+// the host's ports itself), and each property whose value the host has not heard yet as a patch:Set, so
+// that hosts that track the properties hold the values the plug-in plays. As many as the host's buffer
+// holds go out; the rest follow later.
+void Lv2Plugin::reportValues() noexcept
+{
+    if (notifyPort == nullptr || uridMap == nullptr)
+        return;
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (notifyPort), notifyPort->atom.size);
+    LV2_Atom_Forge_Frame sequence;
+    if (lv2_atom_forge_sequence_head (&forge, &sequence, 0) == 0)
+        return;
+
+    if (stateRestored.load (std::memory_order_relaxed))
+    {
+        stateRestored.store (false, std::memory_order_relaxed);
+        portsToReport.fill (true);
+        reportedValues.fill (std::numeric_limits<float>::quiet_NaN());
+    }
+    for (size_t i = 0; i < parameters.size() && forge.size - forge.offset >= 2 * reportSize; ++i)
+    {
+        const auto value = lv2support::plainValueOf (*parameters[i]);
+        // A port that holds the value already needs no word (Ardour's automation of a 1.0.2 property sends
+        // the same value at every block).
+        if (portsToReport[i] && (parameterPortData[i] == nullptr || *parameterPortData[i] == value))
+            portsToReport[i] = false;
+        if (portsToReport[i])
+            reportPort (i, value);
+        if (value != reportedValues[i])
+            reportProperty (i, value);
+    }
+    lv2_atom_forge_pop (&forge, &sequence);
+}
+
+void Lv2Plugin::reportPort (size_t parameterPort, float value) noexcept
+{
+    portsToReport[parameterPort] = false;
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time (&forge, 0);
+    lv2_atom_forge_object (&forge, &object, 0, urids.finalize);
+    lv2_atom_forge_key (&forge, urids.finalizedPort);
+    lv2_atom_forge_int (&forge, (int32_t) lv2ports::parameterPorts[parameterPort].index);
+    lv2_atom_forge_key (&forge, urids.finalizedValue);
+    lv2_atom_forge_float (&forge, value);
+    lv2_atom_forge_pop (&forge, &object);
+}
+
+void Lv2Plugin::reportProperty (size_t parameterPort, float value) noexcept
+{
+    reportedValues[parameterPort] = value;
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time (&forge, 0);
+    lv2_atom_forge_object (&forge, &object, 0, urids.patchSet);
+    lv2_atom_forge_key (&forge, urids.patchProperty);
+    lv2_atom_forge_urid (&forge, urids.properties[parameterPort]);
+    lv2_atom_forge_key (&forge, urids.patchValue);
+    lv2_atom_forge_float (&forge, value);
+    lv2_atom_forge_pop (&forge, &object);
+}
+
+// A port the host moved since the last block sets its parameter, as automation in a VST3 block does.
 void Lv2Plugin::applyChangedPorts() noexcept
 {
     for (size_t i = 0; i < parameterPortData.size(); ++i)
@@ -186,10 +342,16 @@ void Lv2Plugin::applyChangedPorts() noexcept
             continue;
 
         seenPortValues[i].store (value, std::memory_order_relaxed);
-        auto& parameter = *parameters[i];
-        parameter.setValue (parameter.convertTo0to1 (value));
-        rawValues[i]->store (lv2support::plainValueOf (parameter));
+        setPlainValue (i, value);
     }
+}
+
+// The parameter's value and the raw value the engine compares at every block, both plain atomic stores.
+void Lv2Plugin::setPlainValue (size_t parameterPort, float value) noexcept
+{
+    auto& parameter = *parameters[parameterPort];
+    parameter.setValue (parameter.convertTo0to1 (value));
+    rawValues[parameterPort]->store (lv2support::plainValueOf (parameter));
 }
 
 // Called by a restore, which the host never runs beside a block.
@@ -245,5 +407,6 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
     if (!restored || !processor->restoreState (restored->getData(), (int) restored->getSize()))
         return LV2_STATE_ERR_UNKNOWN;
     takePortsAsSeen();
+    stateRestored.store (true, std::memory_order_relaxed);
     return LV2_STATE_SUCCESS;
 }

@@ -5,6 +5,8 @@
 #include "Lv2Ports.h"
 #include "processor/PluginProcessor.h"
 
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -40,6 +42,12 @@ public:
 
 private:
     void applyChangedPorts() noexcept;
+    void setPlainValue (size_t parameterPort, float value) noexcept;
+    void processFrames (uint32_t from, uint32_t to) noexcept;
+    void applyMessage (const LV2_Atom_Object& message) noexcept;
+    void reportValues() noexcept;
+    void reportPort (size_t parameterPort, float value) noexcept;
+    void reportProperty (size_t parameterPort, float value) noexcept;
     void takePortsAsSeen() noexcept;
     void syncParameterTree();
 
@@ -57,6 +65,8 @@ private:
     std::array<float*, lv2ports::numAudioChannels> outputs{};
     std::array<const float*, lv2ports::parameterPorts.size()> parameterPortData{};
     const float* enabledPort = nullptr;
+    const LV2_Atom_Sequence* controlPort = nullptr;
+    LV2_Atom_Sequence* notifyPort = nullptr;
 
     // A restored state stands until the host moves a port: a restore takes the ports' values as seen
     // (a session of 1.0.2 has no port values, so its ports hold their defaults). A port not yet connected
@@ -69,4 +79,17 @@ private:
 
     LV2_URID_Map* uridMap = nullptr;
     LV2_URID stateKey = 0, atomString = 0;
+
+    // What the notify port last told the host of each property (NaN: nothing yet, or the host asked for
+    // all of them with a patch:Get), and which settings a restore or a message set apart from their ports.
+    std::array<float, lv2ports::parameterPorts.size()> reportedValues;
+    std::array<bool, lv2ports::parameterPorts.size()> portsToReport{};
+    std::atomic<bool> stateRestored{false};
+    LV2_Atom_Forge forge{};
+    struct
+    {
+        LV2_URID atomFloat, atomDouble, atomInt, atomLong, atomBool, atomUrid, patchSet, patchGet,
+            patchProperty, patchValue, finalize, finalizedPort, finalizedValue;
+        std::array<LV2_URID, lv2ports::parameterPorts.size()> properties;
+    } urids{};
 };

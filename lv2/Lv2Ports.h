@@ -14,7 +14,8 @@
 namespace lv2ports
 {
 // Ports 7 and 8 stay where 1.0.2's LV2 had them: Ardour restores a session's values of a plug-in's
-// control ports by index, and 1.0.2's sessions hold free-wheeling 0 and enabled 1 there.
+// control ports by index, and 1.0.2's sessions hold free-wheeling 0 and enabled 1 there. Ports that come
+// later go after these, so that no session's index moves.
 enum Index : uint32_t
 {
     audioInLeft,
@@ -29,6 +30,10 @@ enum Index : uint32_t
     // The host's bypass (the lv2:enabled designation): 0 passes the audio through untouched.
     enabled,
     tone,
+    // Patch messages to and from the host, for the settings as 1.0.2's LV2 named them (its properties): its
+    // sessions' automation of them plays, and hosts that track them hear the plug-in's values.
+    control,
+    notify,
     count
 };
 
@@ -57,6 +62,25 @@ constexpr std::optional<size_t> parameterPortOf (uint32_t port)
             return i;
     return std::nullopt;
 }
+
+// The property by which 1.0.2's LV2 knew a parameter ("urn:...:EFFECT"): its sessions automate these.
+inline std::string propertyUri (const char* pluginUri, const ParameterDefinition& parameter)
+{
+    return std::string (pluginUri) + ":" + parameter.id;
+}
+
+// Ardour's own extension by which a plug-in sets the host's controls of its control ports (ports marked as
+// its controllers, and a "finalize" event on an output that supports it). There is no standard LV2 way:
+// without it Ardour's controls go on showing the ports' old values where a restore (a 1.0.2 session's,
+// which has no port values) or a property message set the settings apart from them.
+namespace ardourAutomation
+{
+inline constexpr const char* control = "http://ardour.org/lv2/automate#automationControl";
+inline constexpr const char* controller = "http://ardour.org/lv2/automate#automationController";
+inline constexpr const char* finalize = "http://ardour.org/lv2/automate#finalize";
+inline constexpr const char* parameter = "http://ardour.org/lv2/automate#parameter";
+inline constexpr const char* value = "http://ardour.org/lv2/automate#value";
+} // namespace ardourAutomation
 
 // A control port's symbol: its parameter's ID in lower case ("effect"), as LV2 symbols conventionally are.
 inline std::string symbolOf (const ParameterDefinition& parameter)

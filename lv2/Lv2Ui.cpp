@@ -105,7 +105,8 @@ public:
         for (int i = 0; i < messagesPerIdle && juce::dispatchNextMessageOnSystemQueue (true); ++i)
         {
         }
-        // Changes made off the message thread (a state restored by the host) reach the host here.
+        // Changes made off the message thread (a state restored by the host, a property message) reach the
+        // host here.
         for (size_t i = 0; i < parameters.size(); ++i)
             sendToHost (i);
         return 0;

@@ -15,10 +15,12 @@
 
 namespace
 {
-const char* const prefixes = R"(@prefix doap:  <http://usefulinc.com/ns/doap#> .
+const char* const prefixes = R"(@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .
+@prefix doap:  <http://usefulinc.com/ns/doap#> .
 @prefix foaf:  <http://xmlns.com/foaf/0.1/> .
 @prefix lv2:   <http://lv2plug.in/ns/lv2core#> .
 @prefix opts:  <http://lv2plug.in/ns/ext/options#> .
+@prefix patch: <http://lv2plug.in/ns/ext/patch#> .
 @prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .
 @prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .
 @prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .
@@ -104,6 +106,8 @@ std::string parameterPort (const lv2ports::ParameterPort& port)
     }
     if (&parameter == &parameterTable::effect)
         text << "\t\tunits:unit units:db ;\n";
+    // Where a restore or a message sets it apart from the port, Ardour's control of the port is told.
+    text << "\t\tlv2:portProperty " << uriRef (lv2ports::ardourAutomation::controller) << " ;\n";
     text << "\t]";
     return text.str();
 }
@@ -120,6 +124,32 @@ std::string designatedPort (lv2ports::Index index, const char* designation, cons
            "\t\tlv2:portProperty lv2:toggled , lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n\t]";
 }
 
+// One of 1.0.2's properties, with its range. Its label is the one Ardour gives the controls it keeps out of
+// its generic editor, mixer strip and automation menu: there the control ports are the settings, and the
+// properties only play the automation 1.0.2's sessions hold.
+std::string propertyDescription (const ParameterDefinition& parameter)
+{
+    std::ostringstream text;
+    text << uriRef (lv2ports::propertyUri (product::lv2Uri, parameter))
+         << "\n\ta lv2:Parameter ;\n\trdfs:label \"hidden\" ;\n\trdfs:range atom:Float ;\n\tlv2:default "
+         << number (parameter.defaultValue, parameter.decimals) << " ;\n\tlv2:minimum "
+         << number (parameter.minimum, parameter.decimals) << " ;\n\tlv2:maximum "
+         << number (parameter.maximum, parameter.decimals) << " .\n\n";
+    return text.str();
+}
+
+// The patch messages' ports: optional, so that hosts that drive only control ports need not connect them.
+// The output also tells Ardour's controls of the ports what a restore or a message set (Ardour's extension).
+std::string messagePort (lv2ports::Index index, bool input)
+{
+    return std::string ("[\n\t\ta lv2:") + (input ? "InputPort" : "OutputPort") +
+           " , atom:AtomPort ;\n\t\tlv2:index " + std::to_string (index) + " ;\n\t\tlv2:symbol \"" +
+           (input ? "control" : "notify") + "\" ;\n\t\tlv2:name \"" + (input ? "Control" : "Notify") +
+           "\" ;\n\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports patch:Message" +
+           (input ? "" : " , " + uriRef (lv2ports::ardourAutomation::control)) +
+           " ;\n\t\tlv2:designation lv2:control ;\n\t\tlv2:portProperty lv2:connectionOptional ;\n\t]";
+}
+
 std::string pluginDescription()
 {
     const std::string version = product::version;
@@ -127,7 +157,10 @@ std::string pluginDescription()
     const auto micro = version.substr (version.rfind ('.') + 1);
 
     std::ostringstream text;
-    text << prefixes << inputGroup << "\n\ta pg:InputGroup , pg:StereoGroup ;\n\tlv2:symbol \"input\" ;\n"
+    text << prefixes;
+    for (const auto& port : lv2ports::parameterPorts)
+        text << propertyDescription (*port.parameter);
+    text << inputGroup << "\n\ta pg:InputGroup , pg:StereoGroup ;\n\tlv2:symbol \"input\" ;\n"
          << "\tlv2:name \"Input\" .\n\n"
          << outputGroup << "\n\ta pg:OutputGroup , pg:StereoGroup ;\n\tlv2:symbol \"output\" ;\n"
          << "\tlv2:name \"Output\" ;\n\tpg:source " << inputGroup << " .\n\n"
@@ -140,7 +173,12 @@ std::string pluginDescription()
          << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n"
          << "\topts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
          << "\tlv2:extensionData state:interface ;\n"
-         << "\tpg:mainInput " << inputGroup << " ;\n\tpg:mainOutput " << outputGroup << " ;\n\tlv2:port ";
+         << "\tpg:mainInput " << inputGroup << " ;\n\tpg:mainOutput " << outputGroup
+         << " ;\n\tpatch:writable ";
+    for (size_t i = 0; i < lv2ports::parameterPorts.size(); ++i)
+        text << (i == 0 ? "" : " , ")
+             << uriRef (lv2ports::propertyUri (product::lv2Uri, *lv2ports::parameterPorts[i].parameter));
+    text << " ;\n\tlv2:port ";
 
     for (int channel = 0; channel < lv2ports::numAudioChannels; ++channel)
         text << audioPort ((lv2ports::Index) (lv2ports::audioInLeft + channel), true, channel) << " , ";
@@ -152,6 +190,8 @@ std::string pluginDescription()
             text << designatedPort (index, "freeWheeling", "Free Wheeling", 0);
         else if (index == lv2ports::enabled)
             text << designatedPort (index, "enabled", "Enabled", 1);
+        else if (index == lv2ports::control || index == lv2ports::notify)
+            text << messagePort (index, index == lv2ports::control);
         else if (const auto parameter = lv2ports::parameterPortOf (index))
             text << parameterPort (lv2ports::parameterPorts[*parameter]);
         text << (index + 1 < lv2ports::count ? " , " : " .\n");

@@ -5,9 +5,14 @@
 #include "lv2/Lv2Plugin.h"
 
 #include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
+#include <lv2/patch/patch.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 extern "C"
 {
@@ -152,16 +157,43 @@ TEST_P (AudioThread, AllocatesNothingInProcessBlock)
     }
 }
 
+// A URI map as an LV2 host gives plug-ins.
+class UridMap
+{
+public:
+    LV2_URID map (const char* uri)
+    {
+        const auto found = std::find (uris.begin(), uris.end(), uri);
+        if (found != uris.end())
+            return (LV2_URID) (found - uris.begin()) + 1;
+        uris.emplace_back (uri);
+        return (LV2_URID) uris.size();
+    }
+
+    LV2_URID_Map feature{this, [] (LV2_URID_Map_Handle self, const char* uri)
+                         { return static_cast<UridMap*> (self)->map (uri); }};
+
+private:
+    std::vector<std::string> uris;
+};
+
 // An LV2 host's blocks: any length (past the largest the plug-in prepares for too), with the host moving
-// the control ports and its bypass between them.
+// the control ports and its bypass between them, sending 1.0.2's properties at frames within them and
+// asking for their values, restoring a state now and then, and giving the plug-in's reports room or little.
 TEST (AudioThreadLv2, AllocatesNothingInRun)
 {
-    Lv2Plugin plugin (48000.0, nullptr);
+    UridMap urids;
+    const LV2_Feature map{LV2_URID__map, &urids.feature};
+    const LV2_Feature* features[] = {&map, nullptr};
+    Lv2Plugin plugin (48000.0, features);
     std::array<float, lv2ports::parameterPorts.size()> controls{0.0f, 5.0f, 5.0f, 3.0f};
     float enabled = 1.0f;
     for (size_t i = 0; i < controls.size(); ++i)
         plugin.connectPort (lv2ports::parameterPorts[i].index, &controls[i]);
     plugin.connectPort (lv2ports::enabled, &enabled);
+    std::vector<uint64_t> control (1024), notify (1024);
+    plugin.connectPort (lv2ports::control, control.data());
+    plugin.connectPort (lv2ports::notify, notify.data());
 
     constexpr int longest = 9000;
     auto programme = makeProgramme (2, longest, 48000.0);
@@ -172,6 +204,33 @@ TEST (AudioThreadLv2, AllocatesNothingInRun)
     plugin.connectPort (lv2ports::audioOutRight, output.getWritePointer (1));
     plugin.activate();
 
+    std::string state;
+    const auto store =
+        [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
+    {
+        static_cast<std::string*> (handle)->assign (static_cast<const char*> (value), size);
+        return LV2_STATE_SUCCESS;
+    };
+    ASSERT_EQ (plugin.save (store, &state), LV2_STATE_SUCCESS);
+    const auto retrieve =
+        [] (LV2_State_Handle handle, uint32_t, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        auto& text = *static_cast<std::pair<std::string*, LV2_URID>*> (handle);
+        *size = text.first->size();
+        *type = text.second;
+        *flags = 0;
+        return static_cast<const void*> (text.first->data());
+    };
+    std::pair<std::string*, LV2_URID> stored{&state, urids.map (LV2_ATOM__String)};
+
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &urids.feature);
+    std::vector<LV2_URID> properties;
+    for (const auto& port : lv2ports::parameterPorts)
+        properties.push_back (urids.map (lv2ports::propertyUri (product::lv2Uri, *port.parameter).c_str()));
+    const auto patchSet = urids.map (LV2_PATCH__Set), patchGet = urids.map (LV2_PATCH__Get),
+               patchProperty = urids.map (LV2_PATCH__property), patchValue = urids.map (LV2_PATCH__value);
+
     const uint32_t lengths[] = {1, 64, 512, 4097, longest, 0, 100};
     juce::Random random (7);
     for (int round = 0; round < 100; ++round)
@@ -181,6 +240,36 @@ TEST (AudioThreadLv2, AllocatesNothingInRun)
                         (float) random.nextInt ({1, 10}), (float) random.nextInt ({0, 7})};
         enabled = round % 13 == 12 ? 0.0f : 1.0f;
         const auto length = lengths[(size_t) round % std::size (lengths)];
+        if (round % 25 == 24)
+            ASSERT_EQ (plugin.restore (retrieve, &stored), LV2_STATE_SUCCESS);
+
+        // Up to three messages, in order of their frames.
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (control.data()),
+                                   control.size() * sizeof (uint64_t));
+        LV2_Atom_Forge_Frame sequence, object;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        for (int64_t n = 0, count = random.nextInt (4), frame = 0; n < count; ++n)
+        {
+            frame = std::min<int64_t> (length, frame + random.nextInt (600));
+            lv2_atom_forge_frame_time (&forge, frame);
+            if (random.nextInt (5) == 0)
+            {
+                lv2_atom_forge_object (&forge, &object, 0, patchGet);
+            }
+            else
+            {
+                lv2_atom_forge_object (&forge, &object, 0, patchSet);
+                lv2_atom_forge_key (&forge, patchProperty);
+                lv2_atom_forge_urid (&forge, properties[(size_t) random.nextInt ((int) properties.size())]);
+                lv2_atom_forge_key (&forge, patchValue);
+                lv2_atom_forge_float (&forge, random.nextFloat() * 40.0f - 20.0f);
+            }
+            lv2_atom_forge_pop (&forge, &object);
+        }
+        lv2_atom_forge_pop (&forge, &sequence);
+        auto* reports = reinterpret_cast<LV2_Atom_Sequence*> (notify.data());
+        reports->atom.size = round % 7 == 6 ? 200 : (uint32_t) (notify.size() * sizeof (uint64_t));
+
         ASSERT_EQ (allocationsDuring ([&] { plugin.run (length); }), 0)
             << "block " << round << " of " << length;
     }

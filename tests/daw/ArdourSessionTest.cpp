@@ -3,6 +3,7 @@
 // reopens, and Ardour's exporter renders the session. The export must be what corvalis-render makes of
 // the recorded signal with the same settings. A second session automates Effect (VST3 and LV2), and the
 // export must lift where the automation says. A third offers the factory presets in Ardour's preset menu.
+// Sessions saved with 1.0.2's LV2 open with this build's, their settings, controls and automation intact.
 // Ardour's configuration and caches live in a private home.
 #include <gtest/gtest.h>
 
@@ -133,16 +134,6 @@ protected:
         return input;
     }
 
-    // Ardour 8's exporter writes a few frames past the session's end (2 to 5 seen; Ardour 7's none): the
-    // input goes on in silence to the export's end, so those frames must be the plug-in's too.
-    static void extendInSilence (juce::AudioBuffer<float>& input, int exportedFrames)
-    {
-        constexpr int mostFramesPastTheEnd = 64;
-        ASSERT_GE (exportedFrames, input.getNumSamples());
-        ASSERT_LE (exportedFrames, input.getNumSamples() + mostFramesPastTheEnd);
-        input.setSize (input.getNumChannels(), exportedFrames, true, true);
-    }
-
     // The plug-in state Ardour saved last with the session (an LV2 plug-in's is its block in JUCE's
     // base64 form): the block's document, or nothing.
     std::unique_ptr<juce::XmlElement> savedLv2State() const
@@ -160,23 +151,78 @@ protected:
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     }
 
+    // Ardour 8's exporter writes a few frames past the session's end (2 to 5 seen; Ardour 7's none): the
+    // input goes on in silence to the export's end, so those frames must be the plug-in's too.
+    static void extendInSilence (juce::AudioBuffer<float>& input, int exportedFrames)
+    {
+        constexpr int mostFramesPastTheEnd = 64;
+        ASSERT_GE (exportedFrames, input.getNumSamples());
+        ASSERT_LE (exportedFrames, input.getNumSamples() + mostFramesPastTheEnd);
+        input.setSize (input.getNumChannels(), exportedFrames, true, true);
+    }
+
+    // Ardour's export of the session against what the renderer makes of the session's recording with the
+    // given settings. Ardour's path around the plug-in leaves differences of up to about 4e-5 on some
+    // recordings of the generator (1e-7 on most), so the match is to -80 dBFS; the plug-in itself changed
+    // the sound.
+    void expectExportIsRendered (const juce::String& name, const juce::StringArray& settings) const
+    {
+        const auto exported = home.getChildFile ("exported.wav");
+        const auto exporting = exportSession (exported, name);
+        ASSERT_TRUE (exported.existsAsFile()) << exporting.output;
+        const auto fromArdour = readAudioFile (exported);
+        auto input = recordedInput();
+        ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate);
+        ASSERT_NO_FATAL_FAILURE (extendInSilence (input, fromArdour.getNumSamples()));
+        const auto inputFile = home.getChildFile ("input.wav"), rendered = home.getChildFile ("rendered.wav");
+        ASSERT_TRUE (writeAudioFile (inputFile, input, sampleRate, 32));
+        juce::StringArray render{CORVALIS_RENDERER};
+        render.addArray (settings);
+        render.addArray ({"-o", rendered.getFullPathName(), inputFile.getFullPathName()});
+        const auto rendering = runProgram (render);
+        ASSERT_EQ (rendering.exitCode, 0) << rendering.output;
+
+        const auto fromRenderer = readAudioFile (rendered);
+        ASSERT_EQ (fromArdour.getNumChannels(), 2);
+        ASSERT_EQ (fromArdour.getNumSamples(), fromRenderer.getNumSamples());
+        EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-4f)
+            << firstDifference (fromArdour, fromRenderer, input, 1.0e-4f);
+        EXPECT_GT (largestDifference (fromArdour, input), 0.1f);
+    }
+
+    // Where two renders first differ by more than the tolerance, with the input there: what to look at
+    // when the exports disagree.
+    static juce::String firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
+                                         const juce::AudioBuffer<float>& input, float tolerance)
+    {
+        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+            for (int c = 0; c < std::min (a.getNumChannels(), b.getNumChannels()); ++c)
+                if (std::abs (a.getSample (c, i) - b.getSample (c, i)) > tolerance)
+                    return "first at sample " + juce::String (i) + ", channel " + juce::String (c) +
+                           ": Ardour " + juce::String (a.getSample (c, i)) + ", renderer " +
+                           juce::String (b.getSample (c, i)) + ", input " +
+                           juce::String (input.getSample (c, i));
+        return {};
+    }
+
+    // A session of the golden ones in tests/daw/sessions, copied in, opened with this build's LV2 and saved
+    // again by Ardour's Lua tool (see ArdourReopen.lua, whose arguments after the route are passed on).
+    ProgramRun reopenGolden (const char* folder, const juce::String& name, const juce::StringArray& arguments)
+    {
+        install ("LV2");
+        // Ardour finds a session's recordings under interchange/<its folder's name>: the fixtures' is
+        // "session".
+        EXPECT_TRUE (juce::File (CORVALIS_GOLDEN_SESSIONS).getChildFile (folder).copyDirectoryTo (session));
+        juce::StringArray command{CORVALIS_ARDOUR_LUA, CORVALIS_ARDOUR_REOPEN_SCRIPT,
+                                  session.getFullPathName(), name};
+        command.addArray (arguments);
+        return runProgram (ardour (command));
+    }
+
     juce::File home = juce::File::createTempFile ("corvalis-ardour");
     juce::File session = home.getChildFile (sessionName);
 };
 
-// Where two renders first differ by more than the tolerance, with the input there: what to look at when
-// the exports disagree.
-juce::String firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
-                              const juce::AudioBuffer<float>& input, float tolerance)
-{
-    for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-        for (int c = 0; c < std::min (a.getNumChannels(), b.getNumChannels()); ++c)
-            if (std::abs (a.getSample (c, i) - b.getSample (c, i)) > tolerance)
-                return "first at sample " + juce::String (i) + ", channel " + juce::String (c) + ": Ardour " +
-                       juce::String (a.getSample (c, i)) + ", renderer " + juce::String (b.getSample (c, i)) +
-                       ", input " + juce::String (input.getSample (c, i));
-    return {};
-}
 } // namespace
 
 TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndReopening)
@@ -191,44 +237,21 @@ TEST_F (ArdourSession, ExportsWhatTheRendererMakesOfTheRecordingAfterSavingAndRe
     EXPECT_TRUE (script.output.contains ("reopened parameter 3: 0.166667")) << script.output;
     EXPECT_TRUE (script.output.contains ("reopened regions: 1")) << script.output;
 
-    const auto exported = home.getChildFile ("exported.wav");
-    const auto exporting = exportSession (exported);
-    ASSERT_TRUE (exported.existsAsFile()) << exporting.output;
-
-    const auto fromArdour = readAudioFile (exported);
-    auto input = recordedInput();
-    ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate) << script.output;
-    ASSERT_NO_FATAL_FAILURE (extendInSilence (input, fromArdour.getNumSamples()));
-    const auto inputFile = home.getChildFile ("input.wav"), rendered = home.getChildFile ("rendered.wav");
-    ASSERT_TRUE (writeAudioFile (inputFile, input, sampleRate, 32));
-    const auto render = runProgram ({CORVALIS_RENDERER, "--effect", "12", "--tone", "Mellow", "-o",
-                                     rendered.getFullPathName(), inputFile.getFullPathName()});
-    ASSERT_EQ (render.exitCode, 0) << render.output;
-
-    const auto fromRenderer = readAudioFile (rendered);
-    ASSERT_EQ (fromArdour.getNumChannels(), 2);
-    ASSERT_EQ (fromArdour.getNumSamples(), fromRenderer.getNumSamples()) << script.output;
-
-    // Ardour's path around the plug-in leaves differences of up to about 4e-5 on some recordings of the
-    // generator (1e-7 on most), so the match is to -80 dBFS; the plug-in itself changed the sound.
-    EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-4f)
-        << firstDifference (fromArdour, fromRenderer, input, 1.0e-4f);
-    EXPECT_GT (largestDifference (fromArdour, input), 0.1f);
+    expectExportIsRendered (sessionName, {"--effect", "12", "--tone", "Mellow"});
 }
 
 // A session saved with 1.0.2's LV2 (tests/daw/sessions/lv2-1.0.2: Corvalis on a track at Effect 7.3,
 // Attack 2, Release 8, Tone Sizzle, with all three memory slots set and the third active) opens with this
-// build's LV2: it exports what the renderer makes of the recording with those settings, and saved again it
-// holds the same settings and slots.
+// build's LV2: Ardour's controls show those settings, it exports what the renderer makes of the recording
+// with them, and saved again it holds the same settings and slots.
 TEST_F (ArdourSession, A102Lv2SessionReopensWithItsSettingsSlotsAndSound)
 {
-    ASSERT_NO_FATAL_FAILURE (install ("LV2"));
-    // Ardour finds a session's recordings under interchange/<its folder's name>: the fixture's is "session".
-    ASSERT_TRUE (juce::File (CORVALIS_GOLDEN_LV2_SESSION).copyDirectoryTo (session));
     const juce::String goldenName = "golden-lv2";
-    const auto script = runProgram (
-        ardour ({CORVALIS_ARDOUR_LUA, CORVALIS_ARDOUR_REOPEN_SCRIPT, session.getFullPathName(), goldenName}));
+    const auto script = reopenGolden ("lv2-1.0.2", goldenName, {"Signal"});
     ASSERT_TRUE (script.output.contains ("reopened plug-in: Corvalis")) << script.output;
+    EXPECT_TRUE (
+        script.output.contains ("shown: Effect=7.3 Attack=2 Release=8 Free Wheeling=0 Enabled=1 Tone=5"))
+        << script.output;
     ASSERT_TRUE (script.output.contains ("saved")) << script.output;
 
     const auto saved = savedLv2State();
@@ -250,26 +273,19 @@ TEST_F (ArdourSession, A102Lv2SessionReopensWithItsSettingsSlotsAndSound)
         EXPECT_NEAR (parameter->getDoubleAttribute ("value"), value, 1e-5) << id;
     }
 
-    const auto exported = home.getChildFile ("exported.wav");
-    const auto exporting = exportSession (exported, goldenName);
-    ASSERT_TRUE (exported.existsAsFile()) << exporting.output;
-    const auto fromArdour = readAudioFile (exported);
-    auto input = recordedInput();
-    ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate);
-    ASSERT_NO_FATAL_FAILURE (extendInSilence (input, fromArdour.getNumSamples()));
-    const auto inputFile = home.getChildFile ("input.wav"), rendered = home.getChildFile ("rendered.wav");
-    ASSERT_TRUE (writeAudioFile (inputFile, input, sampleRate, 32));
-    const auto render =
-        runProgram ({CORVALIS_RENDERER, "--effect", "7.3", "--attack", "2", "--release", "8", "--tone",
-                     "Sizzle", "-o", rendered.getFullPathName(), inputFile.getFullPathName()});
-    ASSERT_EQ (render.exitCode, 0) << render.output;
+    expectExportIsRendered (goldenName,
+                            {"--effect", "7.3", "--attack", "2", "--release", "8", "--tone", "Sizzle"});
+}
 
-    const auto fromRenderer = readAudioFile (rendered);
-    ASSERT_EQ (fromArdour.getNumSamples(), fromRenderer.getNumSamples());
-    // As for the session above: Ardour's own path leaves up to about 4e-5.
-    EXPECT_LE (largestDifference (fromArdour, fromRenderer), 1.0e-4f)
-        << firstDifference (fromArdour, fromRenderer, input, 1.0e-4f);
-    EXPECT_GT (largestDifference (fromArdour, input), 0.1f);
+// In the same session the user sets Effect to 0 dB in Ardour's control of it: the export plays Effect 0 dB
+// with the session's other settings.
+TEST_F (ArdourSession, A102Lv2SessionTakesEffectSetInArdour)
+{
+    const juce::String goldenName = "golden-lv2";
+    const auto script = reopenGolden ("lv2-1.0.2", goldenName, {"Signal", "Effect", "0"});
+    ASSERT_TRUE (script.output.contains ("saved")) << script.output;
+    expectExportIsRendered (goldenName,
+                            {"--effect", "0", "--attack", "2", "--release", "8", "--tone", "Sizzle"});
 }
 
 namespace
@@ -290,6 +306,23 @@ int firstSampleAbove (const juce::AudioBuffer<float>& audio, int from, float thr
 float levelDb (const juce::AudioBuffer<float>& audio, int start, int end)
 {
     return juce::Decibels::gainToDecibels (audio.getMagnitude (0, start, end - start));
+}
+
+// The export of a -50 dBFS 700 Hz tone (band 1) under an Effect step from 0 dB to +20 dB: the tone at
+// -51.5 dBFS before the step, lifted to -31.5 dBFS from the host block that carries it.
+void expectLiftAtTheStep (const juce::AudioBuffer<float>& audio, int stepStart, int stepEnd, int blockSize,
+                          const juce::String& what)
+{
+    ASSERT_GE (audio.getNumSamples(), 3 * (int) sampleRate);
+    // Halfway between the two levels, in dB.
+    const auto lift = firstSampleAbove (audio, (int) sampleRate / 2, juce::Decibels::decibelsToGain (-41.5f));
+    std::printf ("%s: step drawn at samples %d to %d, lift heard at sample %d (host blocks of %d)\n",
+                 what.toRawUTF8(), stepStart, stepEnd, lift, blockSize);
+    EXPECT_GE (lift, stepStart - blockSize);
+    EXPECT_LE (lift, stepEnd + blockSize);
+
+    EXPECT_NEAR (levelDb (audio, (int) sampleRate / 2, stepStart - blockSize), -51.5f, 1.0f);
+    EXPECT_NEAR (levelDb (audio, stepEnd + blockSize, audio.getNumSamples() - blockSize), -31.5f, 1.0f);
 }
 } // namespace
 
@@ -314,20 +347,31 @@ TEST_P (ArdourAutomation, ExportLiftsTheToneWhereTheEffectStepIsDrawn)
     const auto exporting = exportSession (exported);
     const auto audio = readAudioFile (exported);
     ASSERT_GE (audio.getNumSamples(), 3 * (int) sampleRate) << exporting.output;
-
-    // Halfway between the two levels, in dB.
-    const auto lift = firstSampleAbove (audio, (int) sampleRate / 2, juce::Decibels::decibelsToGain (-41.5f));
-    std::printf ("%s: step drawn at samples %d to %d, lift heard at sample %d (host blocks of %d)\n",
-                 format.toRawUTF8(), stepStart, stepEnd, lift, blockSize);
-    EXPECT_GE (lift, stepStart - blockSize);
-    EXPECT_LE (lift, stepEnd + blockSize);
-
-    EXPECT_NEAR (levelDb (audio, (int) sampleRate / 2, stepStart - blockSize), -51.5f, 1.0f);
-    EXPECT_NEAR (levelDb (audio, stepEnd + blockSize, audio.getNumSamples() - blockSize), -31.5f, 1.0f);
+    expectLiftAtTheStep (audio, stepStart, stepEnd, blockSize, format);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ArdourAutomation, ::testing::Values ("VST3", "LV2"),
                           [] (const auto& instance) { return std::string (instance.param); });
+
+// Effect drawn on 1.0.2's LV2, whose settings were properties
+// (tests/daw/sessions/lv2-1.0.2-effect-automation, made with that build by tools/golden-lv2-session: the tone
+// under a step from 0 dB to +20 dB at 1.5 s, the lane playing): this build's LV2 plays the step where it is
+// drawn.
+TEST_F (ArdourSession, A102Lv2EffectAutomationLiftsTheToneWhereItsStepIsDrawn)
+{
+    constexpr int stepStart = 71616, stepEnd = 72000;
+    const juce::String name = "golden-lv2-effect-automation";
+    const auto script = reopenGolden ("lv2-1.0.2-effect-automation", name, {"Tone"});
+    ASSERT_TRUE (script.output.contains ("saved")) << script.output;
+    const auto blockSize = script.output.fromFirstOccurrenceOf ("block size: ", false, false).getIntValue();
+    ASSERT_GT (blockSize, 0) << script.output;
+
+    const auto exported = home.getChildFile ("exported.wav");
+    const auto exporting = exportSession (exported, name);
+    const auto audio = readAudioFile (exported);
+    ASSERT_GE (audio.getNumSamples(), 3 * (int) sampleRate) << exporting.output;
+    expectLiftAtTheStep (audio, stepStart, stepEnd, blockSize, "1.0.2's Effect lane");
+}
 
 namespace
 {

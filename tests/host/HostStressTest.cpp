@@ -166,11 +166,15 @@ void startSession (juce::AudioPluginInstance& plugin, const juce::AudioChannelSe
 }
 
 // Automation on every block; the host's bypass (the VST3 wrapper's last parameter) flips now and then, so
-// that most blocks are processed.
+// that most blocks are processed. The LV2's hidden parameters (1.0.2's properties, for its sessions'
+// automation) are left alone: a value sent there stands until the setting's port moves, so the ports'
+// values set at the end would not all be heard.
 void automateEveryParameter (juce::AudioPluginInstance& plugin, juce::Random& random)
 {
     for (auto* parameter : plugin.getParameters())
     {
+        if (parameter->getName (16) == "hidden")
+            continue;
         if (parameter->getName (16) != "Bypass")
             parameter->setValue (pickNormalisedValue (random));
         else if (random.nextInt (10) == 0)

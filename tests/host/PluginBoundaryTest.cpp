@@ -44,7 +44,11 @@ FormatView viewOf (BuiltFormat format)
         return {CORVALIS_VERSION, "Fx", true, false, true, {"Effect", "Attack", "Release", "Tone", "Bypass"}};
     // JUCE's LV2 host reads no version from the bundle, names the plug-in's class as lilv does and lists
     // the control ports by index: the enabled port (the bypass) stays at 1.0.2's index, ahead of Tone.
-    return {"", "Dynamics Plugin", false, true, false, {"Effect", "Attack", "Release", "Bypass", "Tone"}};
+    // Then come 1.0.2's four properties, which only its sessions' automation plays, under the label
+    // that keeps them out of Ardour's controls.
+    return {"",    "Dynamics Plugin",
+            false, true,
+            false, {"Effect", "Attack", "Release", "Bypass", "Tone", "hidden", "hidden", "hidden", "hidden"}};
 }
 
 class PluginBoundary : public ::testing::TestWithParam<BuiltFormat>

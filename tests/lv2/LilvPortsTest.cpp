@@ -1,5 +1,6 @@
-// The built LV2's ports and presets as lilv reads them, which is what control-port hosts (Audacity,
-// lv2file, jalv, hosts on small boards) show, automate and apply.
+// The built LV2's ports, properties and presets as lilv reads them, which is what control-port hosts
+// (Audacity, lv2file, jalv, hosts on small boards) show, automate and apply, and what Ardour binds a 1.0.2
+// session's automation to.
 #include "Lv2World.h"
 
 #include "FactoryPresets.h"
@@ -7,6 +8,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/units/units.h>
@@ -33,6 +35,9 @@ const ControlPortCase controlPorts[] = {
     {"release", "Release", 1.0f, 9.0f, 5.0f, true, false, nullptr},
     {"tone", "Tone", 0.0f, 6.0f, 3.0f, true, true, nullptr},
 };
+
+constexpr const char* ardourAutomationControl = "http://ardour.org/lv2/automate#automationControl";
+constexpr const char* ardourAutomationController = "http://ardour.org/lv2/automate#automationController";
 
 class LilvPorts : public Lv2World
 {
@@ -106,15 +111,85 @@ TEST_F (LilvPorts, ToneNamesItsSevenVoicings)
     EXPECT_EQ (names, expected);
 }
 
-// Where 1.0.2 had them: Ardour restores its sessions' values of these two by index.
-TEST_F (LilvPorts, FreeWheelingAndEnabledKeepTheirIndices)
+// Each port where it has been since 1.0.2's LV2 came to hold these ports (free-wheeling and enabled where
+// 1.0.2 had them), the message ports after them: Ardour keeps a session's automation of a port by index.
+TEST_F (LilvPorts, EveryPortKeepsItsIndex)
 {
-    for (const auto& [symbol, index] : {std::pair{"freeWheeling", 7u}, std::pair{"enabled", 8u}})
+    const char* const symbols[] = {"audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2",
+                                   "effect",     "attack",     "release",     "freeWheeling",
+                                   "enabled",    "tone",       "control",     "notify"};
+    ASSERT_EQ (lilv_plugin_get_num_ports (plugin), std::size (symbols));
+    for (uint32_t index = 0; index < std::size (symbols); ++index)
     {
-        const auto* control = port (symbol);
-        ASSERT_NE (control, nullptr) << symbol;
-        EXPECT_EQ (lilv_port_get_index (plugin, control), index) << symbol;
+        const auto* found = port (symbols[index]);
+        ASSERT_NE (found, nullptr) << symbols[index];
+        EXPECT_EQ (lilv_port_get_index (plugin, found), index) << symbols[index];
     }
+}
+
+// Patch messages in and out, which a host that drives only control ports may leave unconnected; the
+// output also carries Ardour's word for its controls of the ports, which the four settings' ports take.
+TEST_F (LilvPorts, PatchMessagesComeAndGoOnOptionalAtomPorts)
+{
+    for (const auto& [symbol, direction] :
+         {std::pair{"control", LV2_CORE__InputPort}, std::pair{"notify", LV2_CORE__OutputPort}})
+    {
+        SCOPED_TRACE (symbol);
+        const auto* messages = port (symbol);
+        ASSERT_NE (messages, nullptr);
+        EXPECT_TRUE (lilv_port_is_a (plugin, messages, uri (LV2_ATOM__AtomPort)));
+        EXPECT_TRUE (lilv_port_is_a (plugin, messages, uri (direction)));
+        EXPECT_TRUE (lilv_port_supports_event (plugin, messages, uri (LV2_PATCH__Message)));
+        EXPECT_EQ (lilv_port_supports_event (plugin, messages, uri (ardourAutomationControl)),
+                   direction == std::string (LV2_CORE__OutputPort));
+        EXPECT_TRUE (hasProperty (messages, LV2_CORE__connectionOptional));
+        LilvNodes* buffers = lilv_port_get_value (plugin, messages, uri (LV2_ATOM__bufferType));
+        EXPECT_TRUE (lilv_nodes_contains (buffers, uri (LV2_ATOM__Sequence)));
+        lilv_nodes_free (buffers);
+        EXPECT_EQ (lilv_plugin_get_port_by_designation (plugin, uri (direction), uri (LV2_CORE__control)),
+                   messages);
+    }
+    for (const auto& c : controlPorts)
+        EXPECT_TRUE (hasProperty (port (c.symbol), ardourAutomationController)) << c.symbol;
+}
+
+// 1.0.2's LV2 knew the settings as these properties, with these ranges, which its sessions' automation
+// lanes name; they are writable still, under the label Ardour keeps out of its controls.
+TEST_F (LilvPorts, The102PropertiesAreWritableWithTheirRanges)
+{
+    const struct
+    {
+        const char* id;
+        float minimum, maximum, defaultValue;
+    } properties[] = {{"EFFECT", -20.0f, 20.0f, 0.0f},
+                      {"ATTACK", 1.0f, 9.0f, 5.0f},
+                      {"RELEASE", 1.0f, 9.0f, 5.0f},
+                      {"TONE", 0.0f, 6.0f, 3.0f}};
+    // The plug-in's description as hosts have it once they have loaded the plug-in's files.
+    lilv_world_load_resource (world, lilv_plugin_get_uri (plugin));
+    LilvNodes* writable =
+        lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), uri (LV2_PATCH__writable), nullptr);
+    EXPECT_EQ (lilv_nodes_size (writable), std::size (properties));
+    for (const auto& p : properties)
+    {
+        SCOPED_TRACE (p.id);
+        const auto* property = uri (std::string (CORVALIS_LV2_URI) + ":" + p.id);
+        EXPECT_TRUE (lilv_nodes_contains (writable, property));
+        const auto value = [&] (const char* predicate)
+        {
+            LilvNode* found = lilv_world_get (world, property, uri (predicate), nullptr);
+            const auto text = found != nullptr ? std::string (lilv_node_as_string (found)) : std::string();
+            const auto number = found != nullptr ? lilv_node_as_float (found) : -1000.0f;
+            lilv_node_free (found);
+            return std::pair{text, number};
+        };
+        EXPECT_EQ (value (LILV_NS_RDFS "range").first, LV2_ATOM__Float);
+        EXPECT_EQ (value (LILV_NS_RDFS "label").first, "hidden");
+        EXPECT_EQ (value (LV2_CORE__minimum).second, p.minimum);
+        EXPECT_EQ (value (LV2_CORE__maximum).second, p.maximum);
+        EXPECT_EQ (value (LV2_CORE__default).second, p.defaultValue);
+    }
+    lilv_nodes_free (writable);
 }
 
 TEST_F (LilvPorts, TheHostsBypassIsTheEnabledPort)

@@ -1,17 +1,22 @@
 // The built LV2 driven in this process through lilv, as a host drives it: no display connection from the
 // DSP, blocks of any length under any block-length option, state that restores settings and memory slots
-// (1.0.2's sessions among them), presets that apply in either order of a host's calls, and bad states
-// refused.
+// (1.0.2's sessions among them), presets that apply in either order of a host's calls, bad states
+// refused, 1.0.2's properties set by messages from their frames, the last writer of a setting heard, and
+// what the plug-in tells the host on its notify port.
 #include "FloatWav.h"
 #include "Lv2World.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -33,12 +38,122 @@ FloatWav oneSecondSwell()
     return wav;
 }
 
-// One instance with its ports connected to buffers of its own, the control ports at their defaults.
+// What a host hears on the notify port: a patch:Set of a property (its URI), or Ardour's finalize of a
+// control port (its index).
+struct Report
+{
+    std::string property;
+    int port = -1;
+    float value = 0.0f;
+
+    bool operator== (const Report&) const = default;
+};
+
+void PrintTo (const Report& report, std::ostream* stream)
+{
+    *stream << (report.port >= 0 ? "port " + std::to_string (report.port) : report.property) << " = "
+            << report.value;
+}
+
+// A message the host sends the plug-in at a frame of a block: a patch:Set of the property with the value in
+// the atom type given (as hosts forge them, a float unless said otherwise), or a patch:Get.
+struct Message
+{
+    int64_t frame;
+    std::string property; // empty: a patch:Get
+    double value = 0.0;
+    const char* type = LV2_ATOM__Float;
+};
+
+// An atom port's buffer as a host keeps it: the messages it sends the plug-in in the next block, or the room
+// it gives the plug-in's reports and what it reads back from them.
+class AtomBuffer
+{
+public:
+    explicit AtomBuffer (UridMap& urids) : map (urids) { lv2_atom_forge_init (&forge, &urids.mapFeature); }
+
+    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*> (storage.data()); }
+
+    void write (const std::vector<Message>& messages)
+    {
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (storage.data()), capacity);
+        LV2_Atom_Forge_Frame frame, object;
+        lv2_atom_forge_sequence_head (&forge, &frame, 0);
+        for (const auto& message : messages)
+        {
+            lv2_atom_forge_frame_time (&forge, message.frame);
+            lv2_atom_forge_object (&forge, &object, 0,
+                                   map.map (message.property.empty() ? LV2_PATCH__Get : LV2_PATCH__Set));
+            if (!message.property.empty())
+            {
+                lv2_atom_forge_key (&forge, map.map (LV2_PATCH__property));
+                lv2_atom_forge_urid (&forge, map.map (message.property.c_str()));
+                lv2_atom_forge_key (&forge, map.map (LV2_PATCH__value));
+                const std::string type = message.type;
+                if (type == LV2_ATOM__Double)
+                    lv2_atom_forge_double (&forge, message.value);
+                else if (type == LV2_ATOM__Int)
+                    lv2_atom_forge_int (&forge, (int32_t) message.value);
+                else
+                    lv2_atom_forge_float (&forge, (float) message.value);
+            }
+            lv2_atom_forge_pop (&forge, &object);
+        }
+        lv2_atom_forge_pop (&forge, &frame);
+    }
+
+    void giveRoom (uint32_t room)
+    {
+        sequence()->atom.size = room;
+        sequence()->atom.type = map.map (LV2_ATOM__Chunk);
+    }
+
+    std::vector<Report> reports()
+    {
+        std::vector<Report> found;
+        if (sequence()->atom.type != map.map (LV2_ATOM__Sequence))
+            return found;
+        LV2_ATOM_SEQUENCE_FOREACH (sequence(), event)
+        {
+            const auto& object = *reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            const LV2_Atom *key = nullptr, *value = nullptr;
+            if (object.body.otype == map.map (LV2_PATCH__Set))
+            {
+                lv2_atom_object_get (&object, map.map (LV2_PATCH__property), &key, map.map (LV2_PATCH__value),
+                                     &value, 0);
+                if (key != nullptr && value != nullptr && value->type == forge.Float)
+                    found.push_back ({map.unmap (reinterpret_cast<const LV2_Atom_URID*> (key)->body), -1,
+                                      reinterpret_cast<const LV2_Atom_Float*> (value)->body});
+            }
+            else if (object.body.otype == map.map ("http://ardour.org/lv2/automate#finalize"))
+            {
+                lv2_atom_object_get (&object, map.map ("http://ardour.org/lv2/automate#parameter"), &key,
+                                     map.map ("http://ardour.org/lv2/automate#value"), &value, 0);
+                if (key != nullptr && value != nullptr)
+                    found.push_back ({{},
+                                      reinterpret_cast<const LV2_Atom_Int*> (key)->body,
+                                      reinterpret_cast<const LV2_Atom_Float*> (value)->body});
+            }
+        }
+        return found;
+    }
+
+private:
+    static constexpr uint32_t capacity = 8192;
+    UridMap& map;
+    std::vector<uint64_t> storage = std::vector<uint64_t> (capacity / sizeof (uint64_t));
+    LV2_Atom_Forge forge{};
+};
+
+// One instance with its ports connected to buffers of its own, the control ports at their defaults, the
+// message ports empty.
 class Instance
 {
 public:
-    Instance (const LilvPlugin* pluginToUse, UridMap& urids, const LV2_Options_Option* options = nullptr)
-        : plugin (pluginToUse), controls (lilv_plugin_get_num_ports (plugin))
+    Instance (LilvWorld* worldToUse, const LilvPlugin* pluginToUse, UridMap& urids,
+              const LV2_Options_Option* options = nullptr)
+        : world (worldToUse), plugin (pluginToUse), controls (lilv_plugin_get_num_ports (plugin)),
+          messages (urids), notify (urids)
     {
         lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, controls.data());
         const LV2_Feature map{LV2_URID__map, &urids.mapFeature}, unmap{LV2_URID__unmap, &urids.unmapFeature},
@@ -50,6 +165,9 @@ public:
             return;
         for (uint32_t port = 0; port < controls.size(); ++port)
             lilv_instance_connect_port (instance, port, &controls[port]);
+        messages.write ({});
+        lilv_instance_connect_port (instance, index ("control"), messages.sequence());
+        lilv_instance_connect_port (instance, index ("notify"), notify.sequence());
         lilv_instance_activate (instance);
     }
 
@@ -62,25 +180,29 @@ public:
         }
     }
 
-    uint32_t index (LilvWorld* world, const char* symbol) const
+    uint32_t index (const char* symbol) const
     {
         const auto* port = portBySymbol (world, plugin, symbol);
         return port != nullptr ? lilv_port_get_index (plugin, port) : UINT32_MAX;
     }
 
-    void set (LilvWorld* world, const char* symbol, float value) { controls[index (world, symbol)] = value; }
+    void set (const char* symbol, float value) { controls[index (symbol)] = value; }
 
-    // Runs the stereo signal through in blocks of the given length; the output, interleaved.
-    std::vector<float> process (LilvWorld* world, const FloatWav& input, size_t blockSize)
+    // Runs the stereo signal through in blocks of the given length, these messages in the first; the
+    // output, interleaved. What the plug-in reported in all of them is in `reported`.
+    std::vector<float> process (const FloatWav& input, size_t blockSize,
+                                const std::vector<Message>& firstBlockMessages = {})
     {
+        reported.clear();
+        messages.write (firstBlockMessages);
         std::vector<float> in[2], out[2];
         for (int channel = 0; channel < 2; ++channel)
         {
             in[channel].resize (blockSize);
             out[channel].resize (blockSize);
-            lilv_instance_connect_port (instance, index (world, channel == 0 ? "audio_in_1" : "audio_in_2"),
+            lilv_instance_connect_port (instance, index (channel == 0 ? "audio_in_1" : "audio_in_2"),
                                         in[channel].data());
-            lilv_instance_connect_port (instance, index (world, channel == 0 ? "audio_out_1" : "audio_out_2"),
+            lilv_instance_connect_port (instance, index (channel == 0 ? "audio_out_1" : "audio_out_2"),
                                         out[channel].data());
         }
         std::vector<float> result (input.samples.size());
@@ -90,7 +212,11 @@ public:
             for (size_t frame = 0; frame < frames; ++frame)
                 for (size_t channel = 0; channel < 2; ++channel)
                     in[channel][frame] = input.samples[(start + frame) * 2 + channel];
+            notify.giveRoom (notifyRoom);
             lilv_instance_run (instance, (uint32_t) frames);
+            messages.write ({});
+            const auto reports = notify.reports();
+            reported.insert (reported.end(), reports.begin(), reports.end());
             for (size_t frame = 0; frame < frames; ++frame)
                 for (size_t channel = 0; channel < 2; ++channel)
                     result[(start + frame) * 2 + channel] = out[channel][frame];
@@ -98,19 +224,23 @@ public:
         return result;
     }
 
+    LilvWorld* world;
     const LilvPlugin* plugin;
-    std::vector<float> controls; // every port's value; the audio ports' are unused
+    std::vector<float> controls; // every port's value; the audio and message ports' are unused
+    AtomBuffer messages, notify;
+    uint32_t notifyRoom = 8192; // what the host gives the notify port at each block
+    std::vector<Report> reported;
     LilvInstance* instance = nullptr;
 };
 
 class Lv2Instance : public Lv2World
 {
 protected:
-    void set (Instance& instance, const char* symbol, float value) { instance.set (world, symbol, value); }
+    void set (Instance& instance, const char* symbol, float value) { instance.set (symbol, value); }
 
     std::vector<float> renderWith (Instance& instance, size_t blockSize = 512)
     {
-        return instance.process (world, signal, blockSize);
+        return instance.process (signal, blockSize);
     }
 
     void setGoldenSettings (Instance& instance)
@@ -219,16 +349,33 @@ protected:
         return text;
     }
 
+    // The signal's frames from `start` on, `count` of them at most.
+    FloatWav part (size_t start, size_t count = SIZE_MAX) const
+    {
+        const auto end = start + std::min (signal.frames() - start, count);
+        return {2, signal.sampleRate,
+                std::vector<float> (signal.samples.begin() + (long) start * 2,
+                                    signal.samples.begin() + (long) end * 2)};
+    }
+
+    static std::string property (const char* id) { return std::string (CORVALIS_LV2_URI) + ":" + id; }
+
     const std::string stateKey = std::string (CORVALIS_LV2_URI) + ":StateString";
     const FloatWav signal = oneSecondSwell();
 };
+
+std::vector<float> joined (std::vector<float> first, const std::vector<float>& second)
+{
+    first.insert (first.end(), second.begin(), second.end());
+    return first;
+}
 } // namespace
 
 TEST_F (Lv2Instance, TheDspOpensNoDisplay)
 {
     // With no display at all, the reference.
     ::unsetenv ("DISPLAY");
-    Instance headless (plugin, urids);
+    Instance headless (world, plugin, urids);
     ASSERT_NE (headless.instance, nullptr);
     setGoldenSettings (headless);
     const auto expected = renderWith (headless);
@@ -248,7 +395,7 @@ TEST_F (Lv2Instance, TheDspOpensNoDisplay)
     ASSERT_EQ (::listen (server, 8), 0);
     ::setenv ("DISPLAY", (":" + std::to_string (display)).c_str(), 1);
 
-    Instance instance (plugin, urids);
+    Instance instance (world, plugin, urids);
     ASSERT_NE (instance.instance, nullptr);
     setGoldenSettings (instance);
     EXPECT_EQ (renderWith (instance), expected);
@@ -274,7 +421,7 @@ TEST_F (Lv2Instance, PlaysAlikeWithAnyBlockLengthOptionAndBlockLength)
                                              {LV2_OPTIONS_INSTANCE, 0, maximum, 8, atomLong, &length64},
                                              {}};
 
-    Instance reference (plugin, urids);
+    Instance reference (world, plugin, urids);
     setGoldenSettings (reference);
     const auto expected = renderWith (reference, 64);
 
@@ -283,7 +430,7 @@ TEST_F (Lv2Instance, PlaysAlikeWithAnyBlockLengthOptionAndBlockLength)
     {
         for (const size_t blockSize : {1000, 9000})
         {
-            Instance instance (plugin, urids, options);
+            Instance instance (world, plugin, urids, options);
             ASSERT_NE (instance.instance, nullptr);
             setGoldenSettings (instance);
             EXPECT_EQ (renderWith (instance, blockSize), expected) << "block " << blockSize;
@@ -299,11 +446,11 @@ TEST_F (Lv2Instance, A102SessionsStateRestoresSettingsAndSlots)
         lilv_state_new_from_file (world, &urids.mapFeature, nullptr, CORVALIS_GOLDEN_LV2_STATE);
     ASSERT_NE (golden, nullptr);
 
-    Instance restored (plugin, urids);
+    Instance restored (world, plugin, urids);
     lilv_state_restore (golden, restored.instance, nullptr, nullptr, 0, nullptr);
     lilv_state_free (golden);
 
-    Instance typed (plugin, urids);
+    Instance typed (world, plugin, urids);
     setGoldenSettings (typed);
     EXPECT_EQ (renderWith (restored), renderWith (typed));
 
@@ -326,7 +473,7 @@ TEST_F (Lv2Instance, APresetAppliesInEveryOrderOfTheHostsCalls)
     ASSERT_NE (preset, nullptr);
 
     // Each instance plays a while at the defaults first, as in a running session.
-    Instance direct (plugin, urids);
+    Instance direct (world, plugin, urids);
     renderWith (direct);
     set (direct, "effect", -6.0f);
     set (direct, "attack", 3.0f);
@@ -334,16 +481,8 @@ TEST_F (Lv2Instance, APresetAppliesInEveryOrderOfTheHostsCalls)
     set (direct, "tone", 1.0f);
     const auto expected = renderWith (direct);
 
-    struct PortSetter
-    {
-        LilvWorld* world;
-        Instance* instance;
-    };
-    const auto setPort = [] (const char* symbol, void* user, const void* value, uint32_t, uint32_t)
-    {
-        auto& setter = *static_cast<PortSetter*> (user);
-        setter.instance->set (setter.world, symbol, *static_cast<const float*> (value));
-    };
+    const auto setPort = [] (const char* symbol, void* instance, const void* value, uint32_t, uint32_t)
+    { static_cast<Instance*> (instance)->set (symbol, *static_cast<const float*> (value)); };
 
     enum class Way
     {
@@ -355,15 +494,14 @@ TEST_F (Lv2Instance, APresetAppliesInEveryOrderOfTheHostsCalls)
     for (const auto way : {Way::portsThenState, Way::stateThenPorts, Way::portsAlone, Way::stateAlone})
     {
         SCOPED_TRACE ((int) way);
-        Instance instance (plugin, urids);
+        Instance instance (world, plugin, urids);
         renderWith (instance);
-        PortSetter setter{world, &instance};
         if (way != Way::stateAlone && way != Way::stateThenPorts)
-            lilv_state_emit_port_values (preset, setPort, &setter);
+            lilv_state_emit_port_values (preset, setPort, &instance);
         if (way != Way::portsAlone)
             lilv_state_restore (preset, instance.instance, nullptr, nullptr, 0, nullptr);
         if (way == Way::stateThenPorts)
-            lilv_state_emit_port_values (preset, setPort, &setter);
+            lilv_state_emit_port_values (preset, setPort, &instance);
         EXPECT_EQ (renderWith (instance), expected);
     }
     lilv_state_free (preset);
@@ -373,7 +511,7 @@ TEST_F (Lv2Instance, APresetAppliesInEveryOrderOfTheHostsCalls)
 // the host hears of it, and the instance plays and saves as before.
 TEST_F (Lv2Instance, ABadStateIsRefusedAndChangesNothing)
 {
-    Instance source (plugin, urids);
+    Instance source (world, plugin, urids);
     setGoldenSettings (source);
     renderWith (source);
     const auto text = savedText (source);
@@ -405,21 +543,205 @@ TEST_F (Lv2Instance, ABadStateIsRefusedAndChangesNothing)
     for (const auto& bad : cases)
     {
         SCOPED_TRACE (bad.name);
-        Instance instance (plugin, urids);
+        Instance instance (world, plugin, urids);
         set (instance, "effect", -3.0f);
         renderWith (instance);
         const auto documentBefore = savedDocument (instance);
 
         EXPECT_NE (restoreFrom (instance, bad.bytes, bad.type), LV2_STATE_SUCCESS);
         EXPECT_EQ (savedDocument (instance), documentBefore);
-        Instance untouched (plugin, urids);
+        Instance untouched (world, plugin, urids);
         set (untouched, "effect", -3.0f);
         renderWith (untouched);
         EXPECT_EQ (renderWith (instance), renderWith (untouched));
     }
 
     // The same path takes a good state: the test's bytes reach the plug-in.
-    Instance instance (plugin, urids);
+    Instance instance (world, plugin, urids);
     EXPECT_EQ (restoreFrom (instance, text, LV2_ATOM__String), LV2_STATE_SUCCESS);
     EXPECT_EQ (savedDocument (instance), savedDocument (source));
+}
+
+// 1.0.2's LV2 knew the settings as properties, which its sessions automate: a host's patch:Set of one, in
+// whichever number type it forges, is heard from the frame it is sent at, and not a frame before, as if
+// the setting's port had moved there.
+TEST_F (Lv2Instance, A102PropertyIsHeardFromTheFrameItIsSetAt)
+{
+    const struct
+    {
+        const char* id;
+        const char* port;
+        double value;
+        const char* type;
+        int64_t frame;
+    } cases[] = {
+        {"EFFECT", "effect", 20.0, LV2_ATOM__Float, 300},   {"ATTACK", "attack", 1.0, LV2_ATOM__Int, 0},
+        {"RELEASE", "release", 9.0, LV2_ATOM__Double, 511}, {"TONE", "tone", 6.0, LV2_ATOM__Float, 1},
+        {"EFFECT", "effect", -12.5, LV2_ATOM__Double, 128},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + " at frame " + std::to_string (c.frame));
+        Instance sent (world, plugin, urids);
+        const auto heard = sent.process (signal, 512, {{c.frame, property (c.id), c.value, c.type}});
+
+        Instance moved (world, plugin, urids);
+        auto expected = moved.process (part (0, (size_t) c.frame), 512);
+        set (moved, c.port, (float) c.value);
+        expected = joined (expected, moved.process (part ((size_t) c.frame), 512));
+        EXPECT_EQ (heard, expected);
+
+        Instance untouched (world, plugin, urids);
+        EXPECT_NE (heard, renderWith (untouched));
+    }
+}
+
+// A setting has three writers, the host's port, a property message and a restored state: the last one that
+// changed it is heard. A port the host leaves as it was does not take the setting back.
+TEST_F (Lv2Instance, TheLastWriterOfASettingIsHeard)
+{
+    Instance source (world, plugin, urids);
+    set (source, "effect", 7.3f);
+    renderWith (source);
+    const auto state = savedText (source);
+
+    enum class Writer
+    {
+        port,
+        message,
+        restore,
+        nobody
+    };
+    // Each step writes Effect and is heard for a tenth of a second.
+    const std::pair<Writer, float> steps[] = {
+        {Writer::message, 10.0f}, {Writer::nobody, 10.0f}, {Writer::port, -5.0f},  {Writer::message, 3.0f},
+        {Writer::nobody, 3.0f},   {Writer::restore, 7.3f}, {Writer::nobody, 7.3f}, {Writer::message, -20.0f},
+        {Writer::restore, 7.3f},  {Writer::port, 12.0f},
+    };
+    Instance instance (world, plugin, urids), reference (world, plugin, urids);
+    constexpr size_t stepFrames = 4800;
+    for (size_t step = 0; step < std::size (steps); ++step)
+    {
+        const auto [writer, value] = steps[step];
+        SCOPED_TRACE ("step " + std::to_string (step));
+        std::vector<Message> messages;
+        if (writer == Writer::port)
+            set (instance, "effect", value);
+        else if (writer == Writer::message)
+            messages.push_back ({0, property ("EFFECT"), value});
+        else if (writer == Writer::restore)
+            ASSERT_EQ (restoreFrom (instance, state, LV2_ATOM__String), LV2_STATE_SUCCESS);
+
+        // The reference hears each value through its port alone, and has the same restores.
+        if (writer == Writer::restore)
+            ASSERT_EQ (restoreFrom (reference, state, LV2_ATOM__String), LV2_STATE_SUCCESS);
+        set (reference, "effect", value);
+
+        const auto input = part (step * stepFrames, stepFrames);
+        EXPECT_EQ (instance.process (input, 512, messages), reference.process (input, 512));
+    }
+}
+
+namespace
+{
+Report portReport (int index, float value)
+{
+    return {{}, index, value};
+}
+} // namespace
+
+// What the plug-in tells the host on its notify port: each property's value as a patch:Set whenever the
+// host has not heard it (at first, after a change by any writer, all of them when the host asks with a
+// patch:Get), and, for Ardour's controls of the ports, each setting that a restore or a message set apart
+// from its port (not one its port holds already). A notify buffer too small for all of it gets the rest in
+// the blocks after.
+TEST_F (Lv2Instance, TellsTheHostTheValuesItPlays)
+{
+    LilvState* golden =
+        lilv_state_new_from_file (world, &urids.mapFeature, nullptr, CORVALIS_GOLDEN_LV2_STATE);
+    ASSERT_NE (golden, nullptr);
+    const auto effect = property ("EFFECT"), attack = property ("ATTACK"), release = property ("RELEASE"),
+               tone = property ("TONE");
+    Instance instance (world, plugin, urids);
+    const auto effectPort = (int) instance.index ("effect"), attackPort = (int) instance.index ("attack"),
+               releasePort = (int) instance.index ("release"), tonePort = (int) instance.index ("tone");
+
+    struct Step
+    {
+        const char* what;
+        std::function<std::vector<Message>()> act;
+        std::vector<Report> expected;
+    };
+    const Step steps[] = {
+        {"the first blocks",
+         [] { return std::vector<Message>{}; },
+         {{effect, -1, 0.0f}, {attack, -1, 5.0f}, {release, -1, 5.0f}, {tone, -1, 3.0f}}},
+        {"nothing changed", [] { return std::vector<Message>{}; }, {}},
+        {"a 1.0.2 session's state restored",
+         [&]
+         {
+             lilv_state_restore (golden, instance.instance, nullptr, nullptr, 0, nullptr);
+             return std::vector<Message>{};
+         },
+         {portReport (effectPort, 7.3f),
+          {effect, -1, 7.3f},
+          portReport (attackPort, 2.0f),
+          {attack, -1, 2.0f},
+          portReport (releasePort, 8.0f),
+          {release, -1, 8.0f},
+          portReport (tonePort, 5.0f),
+          {tone, -1, 5.0f}}},
+        {"the Effect port moved",
+         [&]
+         {
+             set (instance, "effect", 1.0f);
+             return std::vector<Message>{};
+         },
+         {{effect, -1, 1.0f}}},
+        {"Attack set by a message",
+         [&] {
+             return std::vector<Message>{{5, attack, 9.0}};
+         },
+         {portReport (attackPort, 9.0f), {attack, -1, 9.0f}}},
+        {"Release set by a message to the value its port holds",
+         [&] {
+             return std::vector<Message>{{0, release, 5.0}};
+         },
+         {{release, -1, 5.0f}}},
+        {"a patch:Get",
+         [] {
+             return std::vector<Message>{{0, {}}};
+         },
+         {{effect, -1, 1.0f}, {attack, -1, 9.0f}, {release, -1, 5.0f}, {tone, -1, 5.0f}}},
+        {"restored again, into a notify buffer with room for one setting a block",
+         [&]
+         {
+             lilv_state_restore (golden, instance.instance, nullptr, nullptr, 0, nullptr);
+             instance.notifyRoom = 200;
+             return std::vector<Message>{};
+         },
+         {portReport (effectPort, 7.3f),
+          {effect, -1, 7.3f},
+          portReport (attackPort, 2.0f),
+          {attack, -1, 2.0f},
+          portReport (releasePort, 8.0f),
+          {release, -1, 8.0f},
+          portReport (tonePort, 5.0f),
+          {tone, -1, 5.0f}}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const auto messages = step.act();
+        instance.process (part (0, 2048), 512, messages);
+        ASSERT_EQ (instance.reported.size(), step.expected.size())
+            << testing::PrintToString (instance.reported);
+        for (size_t i = 0; i < step.expected.size(); ++i)
+        {
+            EXPECT_EQ (instance.reported[i].property, step.expected[i].property) << i;
+            EXPECT_EQ (instance.reported[i].port, step.expected[i].port) << i;
+            EXPECT_NEAR (instance.reported[i].value, step.expected[i].value, 1e-5f) << i;
+        }
+    }
+    lilv_state_free (golden);
 }
