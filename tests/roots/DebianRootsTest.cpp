@@ -5,7 +5,8 @@
 // does, and `apt-get purge` (with the dependencies it brought removed again) leaves the system as it was;
 // an older release refuses it; the tarball, installed by INSTALL.txt's own steps by
 // a user without root on a Debian 13 that has only what INSTALL.txt names, renders the same; and the arm64
-// .deb installs in an arm64 Debian 13 run under qemu-user and renders within 1e-5 of the x86-64 build.
+// .deb installs in an arm64 Debian 13 run under qemu-user and renders within 1e-5 of the x86-64 build. And
+// the README's set-up runs from a fresh clone in a fresh system of the other release.
 #include <gtest/gtest.h>
 
 #include "FactoryPresets.h"
@@ -231,6 +232,23 @@ INSTANTIATE_TEST_SUITE_P (Releases, DebianPackageRefusedIn, ::testing::ValuesIn 
                           [] (const auto& instance) { return std::string (instance.param); });
 // Built on Debian 12, as the shipped packages are, every release takes the package.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (DebianPackageRefusedIn);
+
+// The README's set-up as a new contributor on the other release runs it (Debian 13 from a Debian 12 build,
+// and the other way round): scripts/test-in-debian-root.sh runs it from a fresh clone of the source's HEAD
+// in a fresh minimal system of that release, where it installs what it needs, builds, makes the packages and
+// renders the demo, or fails.
+TEST (DebianSetUp, RunsFromAFreshCloneInAFreshSystemOfTheOtherRelease)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "making and entering Debian roots needs root";
+    const auto other = juce::String (CORVALIS_BUILD_CODENAME) == "bookworm" ? "trixie" : "bookworm";
+    const auto run = runProgram ({CORVALIS_TEST_IN_DEBIAN_ROOT, other, "--setup"},
+                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 1800000);
+    const auto tail = run.output.getLastCharacters (6000);
+    EXPECT_EQ (run.exitCode, 0) << tail;
+    EXPECT_TRUE (run.output.contains ("scripts/setup.sh: exit 0")) << tail;
+    EXPECT_TRUE (run.output.contains ("corvalis-demo.wav: 10.0 s")) << tail;
+}
 
 // INSTALL.txt names what a minimal system must add (as `sudo apt install <packages>`) and gives the
 // commands that install the unpacked tarball: both are taken from it as written.
