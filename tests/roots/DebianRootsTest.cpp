@@ -74,6 +74,14 @@ public:
         return run (command);
     }
 
+    // A package file given to the root's apt-get, as a user installs one downloaded.
+    ProgramRun install (const juce::File& package) const
+    {
+        if (!package.copyFileTo (at ("/tmp/" + package.getFileName())))
+            return {};
+        return apt ({"install", "/tmp/" + package.getFileName()});
+    }
+
     // Every file, folder and link but those that apt, dpkg and the system change as they work (their state,
     // caches and logs, the loader's cache) and the scratch folders.
     juce::StringArray contents() const
@@ -194,9 +202,7 @@ TEST_P (DebianPackageIn, InstallsRendersAsTheBuildAndPurgesWithoutATrace)
     ASSERT_TRUE (root.problem.isEmpty()) << root.problem;
     const auto before = root.contents();
 
-    const juce::File package (CORVALIS_DEB);
-    ASSERT_TRUE (package.copyFileTo (root.at ("/tmp/" + package.getFileName())));
-    const auto install = root.apt ({"install", "/tmp/" + package.getFileName()});
+    const auto install = root.install (juce::File (CORVALIS_DEB));
     ASSERT_EQ (install.exitCode, 0) << install.output;
 
     ASSERT_NO_FATAL_FAILURE (renderInRoot (root, "corvalis-render", "/tmp/renders"));
@@ -217,9 +223,7 @@ TEST_P (DebianPackageRefusedIn, ForItsRuntimesAndLeavesTheSystemAsItWas)
     ASSERT_TRUE (root.problem.isEmpty()) << root.problem;
     const auto before = root.contents();
 
-    const juce::File package (CORVALIS_DEB);
-    ASSERT_TRUE (package.copyFileTo (root.at ("/tmp/" + package.getFileName())));
-    const auto install = root.apt ({"install", "/tmp/" + package.getFileName()});
+    const auto install = root.install (juce::File (CORVALIS_DEB));
     EXPECT_NE (install.exitCode, 0) << install.output;
     EXPECT_TRUE (install.output.contains ("Depends: libc6 (>=") || install.output.contains ("Depends: libstdc++6 (>="))
         << install.output;
@@ -304,9 +308,7 @@ TEST_F (DebianRoots, Arm64PackageInstallsAndRendersAsTheX86BuildInAnArm64Debian1
     const DebianRoot root ("trixie", "arm64");
     ASSERT_TRUE (root.problem.isEmpty()) << root.problem;
 
-    const juce::File package (CORVALIS_ARM64_DEB);
-    ASSERT_TRUE (package.copyFileTo (root.at ("/tmp/" + package.getFileName())));
-    const auto install = root.apt ({"install", "/tmp/" + package.getFileName()});
+    const auto install = root.install (juce::File (CORVALIS_ARM64_DEB));
     ASSERT_EQ (install.exitCode, 0) << install.output;
     EXPECT_EQ (root.run ({"dpkg", "--print-architecture"}).output.trim(), "arm64");
 
