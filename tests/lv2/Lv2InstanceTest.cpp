@@ -1,7 +1,7 @@
 // The built LV2 driven in this process through lilv, as a host drives it: no display connection from the
 // DSP, blocks of any length under any block-length option, state that restores settings and memory slots
-// (1.0.2's sessions among them), presets that apply in either order of a host's calls, and bad states
-// refused.
+// (1.0.2's sessions among them), presets that apply in either order of a host's calls, the host's bypass,
+// and bad states refused.
 #include "FloatWav.h"
 #include "Lv2World.h"
 
@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -31,6 +32,26 @@ FloatWav oneSecondSwell()
                                            std::sin (2 * M_PI * 2000 * t + (double) (i % 2))));
     }
     return wav;
+}
+
+// Frames [start, start + frames) of a signal.
+FloatWav part (const FloatWav& wav, size_t start, size_t frames)
+{
+    const auto from = wav.samples.begin() + (ptrdiff_t) (start * (size_t) wav.channels);
+    return {wav.channels, wav.sampleRate, {from, from + (ptrdiff_t) (frames * (size_t) wav.channels)}};
+}
+
+// The same bits, sample for sample (a value comparison would take -0 for 0); else the first sample that
+// differs.
+::testing::AssertionResult sameBits (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " samples, not " << expected.size();
+    for (size_t i = 0; i < actual.size(); ++i)
+        if (std::memcmp (&actual[i], &expected[i], sizeof (float)) != 0)
+            return ::testing::AssertionFailure() << "sample " << i << " (frame " << i / 2 << ") is "
+                                                 << actual[i] << ", not " << expected[i];
+    return ::testing::AssertionSuccess();
 }
 
 // One instance with its ports connected to buffers of its own, the control ports at their defaults.
@@ -70,10 +91,13 @@ public:
 
     void set (LilvWorld* world, const char* symbol, float value) { controls[index (world, symbol)] = value; }
 
-    // Runs the stereo signal through in blocks of the given length; the output, interleaved.
-    std::vector<float> process (LilvWorld* world, const FloatWav& input, size_t blockSize)
+    // Runs the stereo signal through in blocks of the given length, on buffers of its own or in place (the
+    // outputs connected to the inputs, as some hosts do); the output, interleaved.
+    std::vector<float> process (LilvWorld* world, const FloatWav& input, size_t blockSize,
+                                bool inPlace = false)
     {
-        std::vector<float> in[2], out[2];
+        std::vector<float> in[2], separateOut[2];
+        auto& out = inPlace ? in : separateOut;
         for (int channel = 0; channel < 2; ++channel)
         {
             in[channel].resize (blockSize);
@@ -288,6 +312,51 @@ TEST_F (Lv2Instance, PlaysAlikeWithAnyBlockLengthOptionAndBlockLength)
             setGoldenSettings (instance);
             EXPECT_EQ (renderWith (instance, blockSize), expected) << "block " << blockSize;
         }
+    }
+}
+
+// A host's bypass is the enabled port (Ardour's among them): at 0 the audio passes untouched, bit for bit,
+// whether the host gives separate buffers or the same ones; back at 1 the plug-in resumes where it stopped,
+// as the editor's bypass does (the processor's flag, whose engine test holds it to this): its filters and
+// followers as if the bypassed stretch had never been played, a setting moved meanwhile applied from then on.
+TEST_F (Lv2Instance, TheHostsBypassPassesAudioUntouchedAndResumesWhereItStopped)
+{
+    // The swell's rise bypassed: followers that heard it would resume elsewhere.
+    const auto before = part (signal, 0, 4800), during = part (signal, 4800, 14400),
+               after = part (signal, 19200, 19200);
+    const struct
+    {
+        const char* name;
+        bool inPlace;
+        std::optional<float> effectWhileBypassed;
+    } cases[] = {
+        {"separate buffers", false, std::nullopt},
+        {"in place", true, std::nullopt},
+        {"Effect moved while bypassed", false, -12.0f},
+    };
+    for (const auto& host : cases)
+    {
+        SCOPED_TRACE (host.name);
+        Instance bypassing (plugin, urids), uninterrupted (plugin, urids);
+        setGoldenSettings (bypassing);
+        setGoldenSettings (uninterrupted);
+        EXPECT_TRUE (sameBits (bypassing.process (world, before, 512, host.inPlace),
+                               uninterrupted.process (world, before, 512, host.inPlace)));
+
+        set (bypassing, "enabled", 0.0f);
+        if (host.effectWhileBypassed)
+        {
+            set (bypassing, "effect", *host.effectWhileBypassed);
+            set (uninterrupted, "effect", *host.effectWhileBypassed);
+        }
+        EXPECT_TRUE (sameBits (bypassing.process (world, during, 512, host.inPlace), during.samples))
+            << "bypassed";
+
+        set (bypassing, "enabled", 1.0f);
+        const auto resumed = bypassing.process (world, after, 512, host.inPlace);
+        EXPECT_TRUE (sameBits (resumed, uninterrupted.process (world, after, 512, host.inPlace)))
+            << "resumed";
+        EXPECT_FALSE (sameBits (resumed, after.samples)) << "the settings leave this stretch as it was";
     }
 }
 
