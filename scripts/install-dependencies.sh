@@ -54,8 +54,9 @@ for set in "$@"; do
             packages+=(
                 libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool lintian lilv-utils
                 # LV2 hosts as users have them: lilv itself, Debian's command-line file processor,
-                # Audacity, and jalv on a JACK server with the dummy driver.
-                liblilv-dev lv2file audacity jalv jackd2
+                # Audacity, and jalv on a JACK server with the dummy driver (and JACK's library for the
+                # test's own client, which records while the server freewheels).
+                liblilv-dev lv2file audacity jalv jackd2 libjack-jackd2-dev
                 # Minimal Debian systems for the package tests (debootstrap; another architecture's run
                 # under qemu-user, whose interpreter scripts/make-debian-root.sh registers with the kernel).
                 debootstrap

@@ -1,8 +1,8 @@
 // Corvalis in Audacity 3.2, the editor most podcasters use (Debian's build hosts LV2 and no VST3): Audacity
-// runs on a private X server with a private home, driven through its scripting pipe as a macro would
-// drive it. It must take Corvalis for a valid effect at start-up, apply a setting (stored as a user preset,
-// which is how Audacity keeps an LV2 effect's settings) and a factory preset to an imported file, and
-// export what the renderer makes of that file with the same settings.
+// runs on a private X server with a private home and a private /tmp, driven through its scripting pipe as
+// a macro would drive it. It must take Corvalis for a valid effect at start-up, apply a setting (stored as a
+// user preset, which is how Audacity keeps an LV2 effect's settings) and a factory preset to an imported
+// file, and export what the renderer makes of that file with the same settings.
 #include <gtest/gtest.h>
 
 #include "../support/AudioFiles.h"
@@ -24,11 +24,19 @@ const juce::String settingsSection =
     "pluginsettings/base64\\:" +
     juce::Base64::toBase64 ("Effect_LV2_Hollowbeam_Corvalis").replace ("=", "\\=");
 
-// Audacity's scripting pipes, named by the user's ID alone: one Audacity at a time (the tests' resource
-// lock), and none of the user's own.
-juce::String pipePath (const char* direction)
+// Audacity's scripting pipes are /tmp/audacity_script_pipe.to.<uid> and .from.<uid>, the same for every
+// Audacity of a user on the machine: one that starts later (the user's own, another checkout's suite)
+// takes them over. So Audacity runs in a mount namespace of its own with the home's "tmp" folder as its
+// /tmp, and in a user namespace as its root, which Debian lets any user make (no privileges needed) and
+// makes the pipes' uid 0.
+juce::StringArray inPrivateTmp (const juce::File& tmp, const juce::StringArray& command)
 {
-    return "/tmp/audacity_script_pipe." + juce::String (direction) + "." + juce::String ((int) getuid());
+    // The shell binds its first argument over /tmp and becomes the rest.
+    const auto* bindOverTmp = "mount --bind \"$0\" /tmp && exec \"$@\"";
+    juce::StringArray line{"unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c", bindOverTmp};
+    line.add (tmp.getFullPathName());
+    line.addArray (command);
+    return line;
 }
 
 class Audacity : public ::testing::Test
@@ -38,7 +46,9 @@ protected:
     {
         const auto display = xsession::useDisplay();
         ASSERT_TRUE (display.isEmpty()) << display;
-        ASSERT_TRUE (home.createDirectory());
+        ASSERT_TRUE (home.getChildFile ("tmp").createDirectory());
+        const auto namespaces = runProgram (inPrivateTmp (home.getChildFile ("tmp"), {"true"}));
+        ASSERT_EQ (namespaces.exitCode, 0) << "no private /tmp for Audacity: " << namespaces.output;
         ASSERT_TRUE (
             juce::File (CORVALIS_BUILT_LV2).copyDirectoryTo (home.getChildFile (".lv2/Corvalis.lv2")));
         writeConfiguration();
@@ -91,9 +101,18 @@ protected:
     bool start()
     {
         return audacity.start (
-            {"/usr/bin/env", "--chdir=" + home.getFullPathName(), "HOME=" + home.getFullPathName(),
-             "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(), CORVALIS_AUDACITY},
+            inPrivateTmp (
+                home.getChildFile ("tmp"),
+                {"/usr/bin/env", "--chdir=" + home.getFullPathName(), "HOME=" + home.getFullPathName(),
+                 "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(), CORVALIS_AUDACITY}),
             0);
+    }
+
+    // Where the test finds the pipes of the Audacity in the namespace.
+    juce::String pipePath (const char* direction) const
+    {
+        return home.getChildFile ("tmp/audacity_script_pipe." + juce::String (direction) + ".0")
+            .getFullPathName();
     }
 
     juce::Array<juce::File> temporaryProjects() const
@@ -226,7 +245,9 @@ protected:
         return readAudioFile (output);
     }
 
-    juce::File home = juce::File::createTempFile ("corvalis-audacity");
+    // Outside /tmp, which Audacity's namespace covers.
+    juce::File home =
+        juce::File (CORVALIS_AUDACITY_HOMES).getNonexistentChildFile ("home-" + juce::String (getpid()), "");
     juce::File input = home.getChildFile ("input.wav");
     juce::ChildProcess audacity;
     int toAudacity = -1, fromAudacity = -1;

@@ -1,9 +1,10 @@
 // Corvalis in jalv 1.6.6, LV2's reference host, on a JACK server of the test's own (the dummy driver).
 // The console: a 700 Hz tone at -50 dBFS from JACK's metronome goes through the plug-in, commands typed at
 // jalv's console set Effect and load a factory preset (with no list of presets asked for first), and what
-// JACK records of the plug-in's output holds the tone at the level the renderer gives it with the same
-// settings. The GTK host on an X server: the editor, the agreement first, and a click on a tone that
-// reaches the host's Tone port, as the state jalv saves from its own port values shows.
+// the test records of the plug-in's output, the server freewheeling, holds the tone at the level the
+// renderer gives it with the same settings. The GTK host on an X server: the editor, the agreement first, and
+// a click on a tone that reaches the host's Tone port, as the state jalv saves from its own port values
+// shows.
 #include <gtest/gtest.h>
 
 #include "../support/AudioFiles.h"
@@ -14,6 +15,10 @@
 #include "x11/EditorOnScreen.h"
 #include "x11/XSession.h"
 
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -30,6 +35,83 @@ double peakDb (const juce::AudioBuffer<float>& audio, int channel, int start)
                                            -200.0f);
 }
 
+// A JACK client of the test's own that records two ports while the server freewheels: the server then runs
+// every cycle to its end however busy the CPU is, so no xrun reaches what is measured (under load the dummy
+// driver's xruns, "client = corvalis was not finished", put the plug-in's level off by up to 3.7 dB). It
+// is activated and connected before the server freewheels: JACK 1.9.21 stalls a freewheeling server that
+// a client joins (jack_rec, started then, never finished).
+class FreewheelRecorder
+{
+public:
+    FreewheelRecorder (const juce::String& server, const juce::StringArray& sources)
+    {
+        client = jack_client_open ("recorder", (jack_options_t) (JackNoStartServer | JackServerName), nullptr,
+                                   server.toRawUTF8());
+        if (client == nullptr)
+            return;
+        for (int i = 0; i < 2; ++i)
+            ports[i] = jack_port_register (client, ("in_" + juce::String (i + 1)).toRawUTF8(),
+                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (client, process, this);
+        jack_set_freewheel_callback (client, freewheel, this);
+        connected = ports[0] != nullptr && ports[1] != nullptr && jack_activate (client) == 0;
+        for (int i = 0; i < 2 && connected; ++i)
+            connected = jack_connect (client, sources[i].toRawUTF8(), jack_port_name (ports[i])) == 0;
+    }
+
+    ~FreewheelRecorder()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool isConnected() const { return connected; }
+
+    // The two ports over this many frames, all of them played while the server freewheeled; nothing if
+    // the server did not play them within a minute.
+    std::optional<juce::AudioBuffer<float>> record (int frames)
+    {
+        recorded.setSize (2, frames);
+        wanted = frames;
+        done = 0;
+        jack_set_freewheel (client, 1);
+        const auto finished = waitUntil ([this] { return done.load() == wanted; }, 60000);
+        jack_set_freewheel (client, 0);
+        // The next recording starts only once this client has heard that the server plays in real time.
+        const auto inRealTime = waitUntil ([this] { return !freewheeling.load(); }, 10000);
+        if (!finished || !inRealTime)
+            return std::nullopt;
+        return recorded;
+    }
+
+private:
+    static int process (jack_nframes_t frames, void* self)
+    {
+        auto& recorder = *static_cast<FreewheelRecorder*> (self);
+        if (!recorder.freewheeling.load())
+            return 0;
+        const auto at = recorder.done.load();
+        const auto count = std::min ((int) frames, recorder.wanted.load() - at);
+        for (int i = 0; i < 2; ++i)
+            std::memcpy (recorder.recorded.getWritePointer (i, at),
+                         jack_port_get_buffer (recorder.ports[i], frames), (size_t) count * sizeof (float));
+        recorder.done.store (at + count);
+        return 0;
+    }
+
+    static void freewheel (int starting, void* self)
+    {
+        static_cast<FreewheelRecorder*> (self)->freewheeling.store (starting != 0);
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* ports[2] = {};
+    bool connected = false;
+    juce::AudioBuffer<float> recorded;
+    std::atomic<int> wanted{0}, done{0};
+    std::atomic<bool> freewheeling{false};
+};
+
 class Jalv : public ::testing::Test
 {
 protected:
@@ -44,12 +126,13 @@ protected:
             << "the JACK server did not start";
     }
 
-    // jalv with the plug-in, as the JACK client "corvalis": the console, or (with its own option for the
-    // name) jalv.gtk3.
+    // jalv with the plug-in, as the JACK client "corvalis": the console (its output line by line, which a
+    // pipe would otherwise hold until jalv ends), or (with its own option for the name) jalv.gtk3.
     void startJalv (bool gtk)
     {
         jalv = std::make_unique<ProgramSession> (withJack (
-            {gtk ? "jalv.gtk3" : "jalv", "-x", gtk ? "--jack-name" : "-n", "corvalis", CORVALIS_LV2_URI}));
+            gtk ? juce::StringArray{"jalv.gtk3", "-x", "--jack-name", "corvalis", CORVALIS_LV2_URI}
+                : juce::StringArray{"stdbuf", "-oL", "jalv", "-x", "-n", "corvalis", CORVALIS_LV2_URI}));
         ASSERT_TRUE (waitUntil (
             [this] { return runProgram (withJack ({"jack_lsp"})).output.contains ("corvalis:audio_in_2"); },
             10000))
@@ -75,16 +158,6 @@ protected:
         return line;
     }
 
-    // Two seconds of the tone and of the plug-in's left output, as JACK records them.
-    juce::AudioBuffer<float> record (const juce::String& name)
-    {
-        const auto file = home.getChildFile (name);
-        const auto run = runProgram (withJack ({"jack_rec", "-f", file.getFullPathName(), "-d", "2", "-b",
-                                                "32", "tone:30_bpm", "corvalis:audio_out_1"}));
-        EXPECT_EQ (run.exitCode, 0) << run.output;
-        return readAudioFile (file);
-    }
-
     // What the renderer makes of the same tone, held for four seconds, and the level it ends at.
     double renderedDb (const juce::StringArray& settings)
     {
@@ -101,11 +174,16 @@ protected:
         return peakDb (readAudioFile (output), 0, 3 * (int) sampleRate);
     }
 
-    void type (const juce::String& line)
+    // A command typed at jalv's console, done once jalv prints the port value it set (which the plug-in
+    // reads from its next cycle on).
+    ::testing::AssertionResult type (const juce::String& line, const juce::String& printed)
     {
-        ASSERT_TRUE (jalv->writeLine (line));
-        // jalv applies a command with its next cycles; the followers settle in well under a second.
-        juce::Thread::sleep (1000);
+        if (!jalv->writeLine (line))
+            return ::testing::AssertionFailure() << "jalv takes no more commands";
+        while (const auto answer = jalv->readLine (30000))
+            if (answer->contains (printed))
+                return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "jalv did not print \"" << printed << "\"";
     }
 
     // 30 beats a minute, each a 1.9 s tone with 1 % ramps, into the plug-in: it hears a steady tone but for a
@@ -132,24 +210,30 @@ TEST_F (Jalv, ConsoleCommandsSetEffectAndLoadAPresetAsTheRendererPlaysThem)
 {
     startJalv (false);
     playTone();
+    FreewheelRecorder recorder (server, {"tone:30_bpm", "corvalis:audio_out_1"});
+    ASSERT_TRUE (recorder.isConnected()) << "the recorder did not connect";
     const struct
     {
         const char* command;
+        const char* printed;
         juce::StringArray settings;
     } steps[] = {
-        {"set effect 12", {"--effect", "12"}},
-        {"preset " CORVALIS_LV2_URI ":preset:dialogue-lift", {"--preset", "Dialogue Lift"}},
-        {"set effect -20", {"--preset", "Dialogue Lift", "--effect", "-20"}},
+        {"set effect 12", "effect = 12.000000", {"--effect", "12"}},
+        {"preset " CORVALIS_LV2_URI ":preset:dialogue-lift",
+         "effect = 8.000000",
+         {"--preset", "Dialogue Lift"}},
+        {"set effect -20", "effect = -20.000000", {"--preset", "Dialogue Lift", "--effect", "-20"}},
     };
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.command);
-        type (step.command);
-        const auto recorded = record ("recorded.wav");
-        ASSERT_EQ (recorded.getNumChannels(), 2);
-        ASSERT_GT (recorded.getNumSamples(), (int) sampleRate);
-        EXPECT_NEAR (peakDb (recorded, 0, 0), toneDb, 0.1) << "the tone";
-        EXPECT_NEAR (peakDb (recorded, 1, 0), renderedDb (step.settings), 0.2) << "the plug-in's output";
+        ASSERT_TRUE (type (step.command, step.printed));
+        // Three seconds, the first for the followers to settle after the change.
+        const auto recorded = recorder.record (3 * (int) sampleRate);
+        ASSERT_TRUE (recorded.has_value()) << "the server did not play three seconds in a minute";
+        EXPECT_NEAR (peakDb (*recorded, 0, (int) sampleRate), toneDb, 0.1) << "the tone";
+        EXPECT_NEAR (peakDb (*recorded, 1, (int) sampleRate), renderedDb (step.settings), 0.2)
+            << "the plug-in's output";
     }
 }
 

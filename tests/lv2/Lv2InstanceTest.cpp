@@ -1,8 +1,8 @@
 // The built LV2 driven in this process through lilv, as a host drives it: no display connection from the
 // DSP, blocks of any length under any block-length option, state that restores settings and memory slots
 // (1.0.2's sessions among them), presets that apply in either order of a host's calls, bad states
-// refused, 1.0.2's properties set by messages from their frames, the last writer of a setting heard, and
-// what the plug-in tells the host on its notify port.
+// refused, 1.0.2's properties set by messages from their frames, the last writer of a setting heard,
+// what the plug-in tells the host on its notify port, and the host's bypass.
 #include "FloatWav.h"
 #include "Lv2World.h"
 
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -36,6 +37,19 @@ FloatWav oneSecondSwell()
                                            std::sin (2 * M_PI * 2000 * t + (double) (i % 2))));
     }
     return wav;
+}
+
+// The same bits, sample for sample (a value comparison would take -0 for 0); else the first sample that
+// differs.
+::testing::AssertionResult sameBits (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " samples, not " << expected.size();
+    for (size_t i = 0; i < actual.size(); ++i)
+        if (std::memcmp (&actual[i], &expected[i], sizeof (float)) != 0)
+            return ::testing::AssertionFailure() << "sample " << i << " (frame " << i / 2 << ") is "
+                                                 << actual[i] << ", not " << expected[i];
+    return ::testing::AssertionSuccess();
 }
 
 // What a host hears on the notify port: a patch:Set of a property (its URI), or Ardour's finalize of a
@@ -188,14 +202,16 @@ public:
 
     void set (const char* symbol, float value) { controls[index (symbol)] = value; }
 
-    // Runs the stereo signal through in blocks of the given length, these messages in the first; the
-    // output, interleaved. What the plug-in reported in all of them is in `reported`.
+    // Runs the stereo signal through in blocks of the given length, these messages in the first, on buffers
+    // of its own or in place (the outputs connected to the inputs, as some hosts do); the output,
+    // interleaved. What the plug-in reported in all of them is in `reported`.
     std::vector<float> process (const FloatWav& input, size_t blockSize,
-                                const std::vector<Message>& firstBlockMessages = {})
+                                const std::vector<Message>& firstBlockMessages = {}, bool inPlace = false)
     {
         reported.clear();
         messages.write (firstBlockMessages);
-        std::vector<float> in[2], out[2];
+        std::vector<float> in[2], separateOut[2];
+        auto& out = inPlace ? in : separateOut;
         for (int channel = 0; channel < 2; ++channel)
         {
             in[channel].resize (blockSize);
@@ -744,4 +760,47 @@ TEST_F (Lv2Instance, TellsTheHostTheValuesItPlays)
         }
     }
     lilv_state_free (golden);
+}
+
+// A host's bypass is the enabled port (Ardour's among them): at 0 the audio passes untouched, bit for bit,
+// whether the host gives separate buffers or the same ones; back at 1 the plug-in resumes where it stopped,
+// as the editor's bypass does (the processor's flag, whose engine test holds it to this): its filters and
+// followers as if the bypassed stretch had never been played, a setting moved meanwhile applied from then on.
+TEST_F (Lv2Instance, TheHostsBypassPassesAudioUntouchedAndResumesWhereItStopped)
+{
+    // The swell's rise bypassed: followers that heard it would resume elsewhere.
+    const auto before = part (0, 4800), during = part (4800, 14400), after = part (19200, 19200);
+    const struct
+    {
+        const char* name;
+        bool inPlace;
+        std::optional<float> effectWhileBypassed;
+    } cases[] = {
+        {"separate buffers", false, std::nullopt},
+        {"in place", true, std::nullopt},
+        {"Effect moved while bypassed", false, -12.0f},
+    };
+    for (const auto& host : cases)
+    {
+        SCOPED_TRACE (host.name);
+        Instance bypassing (world, plugin, urids), uninterrupted (world, plugin, urids);
+        setGoldenSettings (bypassing);
+        setGoldenSettings (uninterrupted);
+        EXPECT_TRUE (sameBits (bypassing.process (before, 512, {}, host.inPlace),
+                               uninterrupted.process (before, 512, {}, host.inPlace)));
+
+        set (bypassing, "enabled", 0.0f);
+        if (host.effectWhileBypassed)
+        {
+            set (bypassing, "effect", *host.effectWhileBypassed);
+            set (uninterrupted, "effect", *host.effectWhileBypassed);
+        }
+        EXPECT_TRUE (sameBits (bypassing.process (during, 512, {}, host.inPlace), during.samples))
+            << "bypassed";
+
+        set (bypassing, "enabled", 1.0f);
+        const auto resumed = bypassing.process (after, 512, {}, host.inPlace);
+        EXPECT_TRUE (sameBits (resumed, uninterrupted.process (after, 512, {}, host.inPlace))) << "resumed";
+        EXPECT_FALSE (sameBits (resumed, after.samples)) << "the settings leave this stretch as it was";
+    }
 }
