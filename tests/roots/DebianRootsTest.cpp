@@ -190,7 +190,8 @@ class DebianPackageRefusedIn : public DebianPackageIn
 std::vector<const char*> releasesFromTheBuilds (bool supported)
 {
     static constexpr std::array releases{"bookworm", "trixie"};
-    const auto build = std::find (releases.begin(), releases.end(), std::string_view (CORVALIS_BUILD_CODENAME));
+    const auto build =
+        std::find (releases.begin(), releases.end(), std::string_view (CORVALIS_BUILD_CODENAME));
     return supported ? std::vector<const char*> (build, releases.end())
                      : std::vector<const char*> (releases.begin(), build);
 }
@@ -225,14 +226,16 @@ TEST_P (DebianPackageRefusedIn, ForItsRuntimesAndLeavesTheSystemAsItWas)
 
     const auto install = root.install (juce::File (CORVALIS_DEB));
     EXPECT_NE (install.exitCode, 0) << install.output;
-    EXPECT_TRUE (install.output.contains ("Depends: libc6 (>=") || install.output.contains ("Depends: libstdc++6 (>="))
+    EXPECT_TRUE (install.output.contains ("Depends: libc6 (>=") ||
+                 install.output.contains ("Depends: libstdc++6 (>="))
         << install.output;
     EXPECT_EQ (differences (before, root.contents()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P (Releases, DebianPackageIn, ::testing::ValuesIn (releasesFromTheBuilds (true)),
                           [] (const auto& instance) { return std::string (instance.param); });
-INSTANTIATE_TEST_SUITE_P (Releases, DebianPackageRefusedIn, ::testing::ValuesIn (releasesFromTheBuilds (false)),
+INSTANTIATE_TEST_SUITE_P (Releases, DebianPackageRefusedIn,
+                          ::testing::ValuesIn (releasesFromTheBuilds (false)),
                           [] (const auto& instance) { return std::string (instance.param); });
 // Built on Debian 12, as the shipped packages are, every release takes the package.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST (DebianPackageRefusedIn);
