@@ -35,7 +35,8 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
             echo "make-debian-root.sh: no $format (is qemu-user-static installed?)" >&2
             exit 1
         }
-        grep -v '^#' "$format" >"$binfmt/register"
+        # Another run may register it at the same moment, which the kernel refuses as a duplicate.
+        grep -v '^#' "$format" >"$binfmt/register" 2>/dev/null || [ -e "$binfmt/$interpreter" ]
     fi
     head -n 1 "$binfmt/$interpreter" | grep -qx enabled || echo 1 >"$binfmt/$interpreter"
 fi
