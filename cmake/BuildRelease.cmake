@@ -1,8 +1,8 @@
 # The Debian release that builds, and so what the Linux files built here need of a system: the packages we
 # ship are built on Debian 12, whose C and C++ runtimes every supported system has; files built on Debian
-# 13 need its own. Sets CORVALIS_BUILD_CODENAME ("bookworm"), CORVALIS_BUILD_RELEASE ("Debian 12"), CORVALIS_GLIBC_FLOOR and CORVALIS_GLIBCXX_FLOOR
-# (the newest symbol versions a shipped file may need), CORVALIS_RUNTIME_FLOOR and CORVALIS_RUNS_ON (the
-# packages' notes say them).
+# 13 need its own. Sets CORVALIS_BUILD_CODENAME ("bookworm"), CORVALIS_BUILD_RELEASE ("Debian 12"),
+# CORVALIS_GLIBC_FLOOR and CORVALIS_GLIBCXX_FLOOR (the newest symbol versions a shipped file may need), and
+# CORVALIS_RUNTIME_FLOOR and CORVALIS_RUNS_ON (which the packages' notes say).
 file(STRINGS /etc/os-release _codename REGEX "^VERSION_CODENAME=")
 string(REGEX REPLACE "^VERSION_CODENAME=\"?([a-z]*)\"?$" "\\1" _codename "${_codename}")
 set(CORVALIS_BUILD_CODENAME "${_codename}")
