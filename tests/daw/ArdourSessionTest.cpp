@@ -151,13 +151,13 @@ protected:
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     }
 
-    // Ardour 8's exporter writes a few frames past the session's end (2 to 5 seen; Ardour 7's none): the
-    // input goes on in silence to the export's end, so those frames must be the plug-in's too.
-    static void extendInSilence (juce::AudioBuffer<float>& input, int exportedFrames)
+    // Ardour 8's exporter ends a few frames off the session's end (2 to 5 past it, and 2 short of it, seen;
+    // Ardour 7's at it): the input is cut or taken on in silence to the export's length, so that every frame
+    // the export holds is compared, those past the recording with the plug-in's output of silence.
+    static void matchLength (juce::AudioBuffer<float>& input, int exportedFrames)
     {
-        constexpr int mostFramesPastTheEnd = 64;
-        ASSERT_GE (exportedFrames, input.getNumSamples());
-        ASSERT_LE (exportedFrames, input.getNumSamples() + mostFramesPastTheEnd);
+        constexpr int mostFramesOff = 64;
+        ASSERT_LE (std::abs (exportedFrames - input.getNumSamples()), mostFramesOff);
         input.setSize (input.getNumChannels(), exportedFrames, true, true);
     }
 
@@ -173,7 +173,7 @@ protected:
         const auto fromArdour = readAudioFile (exported);
         auto input = recordedInput();
         ASSERT_GT (input.getNumSamples(), leadFrames + (int) sampleRate);
-        ASSERT_NO_FATAL_FAILURE (extendInSilence (input, fromArdour.getNumSamples()));
+        ASSERT_NO_FATAL_FAILURE (matchLength (input, fromArdour.getNumSamples()));
         const auto inputFile = home.getChildFile ("input.wav"), rendered = home.getChildFile ("rendered.wav");
         ASSERT_TRUE (writeAudioFile (inputFile, input, sampleRate, 32));
         juce::StringArray render{CORVALIS_RENDERER};

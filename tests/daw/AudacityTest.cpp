@@ -27,13 +27,17 @@ const juce::String settingsSection =
 // Audacity's scripting pipes are /tmp/audacity_script_pipe.to.<uid> and .from.<uid>, the same for every
 // Audacity of a user on the machine: one that starts later (the user's own, another checkout's suite)
 // takes them over. So Audacity runs in a mount namespace of its own with the home's "tmp" folder as its
-// /tmp, and in a user namespace as its root, which Debian lets any user make (no privileges needed) and
-// makes the pipes' uid 0.
+// /tmp. Root makes one directly; any other user in a user namespace as its root, which Debian lets any user
+// make (and which makes the pipes' uid 0 too). The kernel refuses a user namespace inside a chroot, where
+// the suite runs as root in a Debian system of another release.
 juce::StringArray inPrivateTmp (const juce::File& tmp, const juce::StringArray& command)
 {
     // The shell binds its first argument over /tmp and becomes the rest.
     const auto* bindOverTmp = "mount --bind \"$0\" /tmp && exec \"$@\"";
-    juce::StringArray line{"unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c", bindOverTmp};
+    juce::StringArray line{"unshare"};
+    if (getuid() != 0)
+        line.addArray ({"--user", "--map-root-user"});
+    line.addArray ({"--mount", "/bin/sh", "-c", bindOverTmp});
     line.add (tmp.getFullPathName());
     line.addArray (command);
     return line;
