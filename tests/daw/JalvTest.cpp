@@ -127,12 +127,15 @@ protected:
     }
 
     // jalv with the plug-in, as the JACK client "corvalis": the console (its output line by line, which a
-    // pipe would otherwise hold until jalv ends), or (with its own option for the name) jalv.gtk3.
+    // pipe would otherwise hold until jalv ends; the values it sets come on its standard output from jalv
+    // 1.6.6, on its standard error from 1.6.8), or (with its own option for the name) jalv.gtk3.
     void startJalv (bool gtk)
     {
-        jalv = std::make_unique<ProgramSession> (withJack (
-            gtk ? juce::StringArray{"jalv.gtk3", "-x", "--jack-name", "corvalis", CORVALIS_LV2_URI}
-                : juce::StringArray{"stdbuf", "-oL", "jalv", "-x", "-n", "corvalis", CORVALIS_LV2_URI}));
+        jalv = std::make_unique<ProgramSession> (
+            withJack (
+                gtk ? juce::StringArray{"jalv.gtk3", "-x", "--jack-name", "corvalis", CORVALIS_LV2_URI}
+                    : juce::StringArray{"stdbuf", "-oL", "jalv", "-x", "-n", "corvalis", CORVALIS_LV2_URI}),
+            gtk ? ProgramSession::Errors::toTheTestsLog : ProgramSession::Errors::withTheAnswers);
         ASSERT_TRUE (waitUntil (
             [this] { return runProgram (withJack ({"jack_lsp"})).output.contains ("corvalis:audio_in_2"); },
             10000))

@@ -2,7 +2,7 @@
 
 // A program that runs beside the test and answers requests line by line: its standard input and output
 // are pipes to the test, its standard error is the test's own (so what it complains about shows in the
-// test's log).
+// test's log) unless it answers there too.
 #include <juce_core/juce_core.h>
 
 #include <csignal>
@@ -18,7 +18,13 @@
 class ProgramSession
 {
 public:
-    explicit ProgramSession (const juce::StringArray& command)
+    enum class Errors
+    {
+        toTheTestsLog,
+        withTheAnswers
+    };
+
+    explicit ProgramSession (const juce::StringArray& command, Errors errors = Errors::toTheTestsLog)
     {
         // A program that ended before reading a request must not end the test with SIGPIPE.
         std::signal (SIGPIPE, SIG_IGN);
@@ -46,6 +52,8 @@ public:
         {
             dup2 (toChild[0], STDIN_FILENO);
             dup2 (fromChild[1], STDOUT_FILENO);
+            if (errors == Errors::withTheAnswers)
+                dup2 (fromChild[1], STDERR_FILENO);
             execvp (arguments[0], arguments.data());
             _exit (127);
         }
