@@ -64,6 +64,9 @@ root=$1 clone=$2 count=$3
 shift 3
 caches=("${@:1:$count}")
 shift "$count"
+# The system's root a mount point of its own, as a real system's is: the tests make mount namespaces of
+# their own, whose set-up changes the propagation of /.
+mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
