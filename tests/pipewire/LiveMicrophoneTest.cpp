@@ -105,8 +105,8 @@ protected:
         // As a login's runtime folder is: the user's alone.
         ASSERT_EQ (chmod (runtime.getFullPathName().toRawUTF8(), 0700), 0);
 
-        // Without a system bus or BlueZ (a root without systemd) WirePlumber 0.4.13 exits right after it
-        // starts unless its Bluetooth monitor is off: in 0.4's Lua settings and in 0.5's.
+        // In a root without systemd WirePlumber 0.4.13 was reported to exit right after it starts unless
+        // its Bluetooth monitor is off, which no test needs: off in 0.4's Lua settings and in 0.5's.
         ASSERT_TRUE (
             write ("wireplumber/bluetooth.lua.d/90-corvalis-test.lua", "bluez_monitor.enabled = false\n"));
         ASSERT_TRUE (write ("wireplumber/wireplumber.conf.d/90-corvalis-test.conf",
