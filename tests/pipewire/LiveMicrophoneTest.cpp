@@ -255,7 +255,9 @@ protected:
     // recorded; `whilePlaying` runs a few seconds into the signal.
     std::optional<Recording> play (const std::function<void()>& whilePlaying)
     {
-        const auto heardFile = root.getChildFile ("heard.wav"), outputFile = root.getChildFile ("output.wav");
+        if (plays++ > 0 && againAfter)
+            againAfter();
+        const auto heardFile = root.getChildFile ("heard.wav");
         heardFile.deleteFile();
         outputFile.deleteFile();
         const auto recorder = [this] (const juce::String& name, const juce::String& target, bool sinkMonitor,
@@ -347,7 +349,10 @@ protected:
 
     juce::File root = juce::File::createTempFile ("corvalis-pipewire");
     juce::File runtime = root.getChildFile ("runtime"), home = root.getChildFile ("home");
-    juce::File signalFile = root.getChildFile ("signal.wav");
+    juce::File signalFile = root.getChildFile ("signal.wav"), outputFile = root.getChildFile ("output.wav");
+    // What a play after the first needs first (a setting an earlier one changed put back).
+    std::function<void()> againAfter;
+    int plays = 0;
     juce::AudioBuffer<float> signal;
     juce::String shipped, preset;
     std::unique_ptr<ProgramSession> bus, pipewire, wireplumber;
@@ -384,20 +389,46 @@ TEST_F (LiveMicrophone, VirtualSourceIsTheRenderersOutputWithThePresetAndThePlug
 
 TEST_F (LiveMicrophone, SettingSentWithPwCliIsHeardFromTheNextBlockOn)
 {
-    ProgramRun sent;
-    const auto recording = playWhole (
-        [this, &sent]
-        {
-            sent = pwCli ({"set-param", "corvalis_microphone.capture", "Props",
-                           "{ params = [ \"corvalis:effect\" -20.0 ] }"});
-        });
-    ASSERT_TRUE (recording.has_value());
-    ASSERT_EQ (sent.exitCode, 0) << sent.output;
+    const auto setEffect = [this] (const juce::String& value)
+    {
+        return pwCli ({"set-param", "corvalis_microphone.capture", "Props",
+                       "{ params = [ \"corvalis:effect\" " + value + " ] }"});
+    };
+    // A play after the first starts from the configuration's Effect again.
+    const auto configured = shipped.fromFirstOccurrenceOf ("\"effect\" = ", false, false)
+                                .upToFirstOccurrenceOf ("\n", false, false);
+    ASSERT_TRUE (configured.containsOnly ("-.0123456789") && configured.isNotEmpty()) << shipped;
+    againAfter = [&] { EXPECT_EQ (setEffect (configured).exitCode, 0); };
 
     const auto before = rendered ({}), after = rendered ({"--effect", "-20"});
     const auto frames = before.getNumSamples() - 2 * quantum;
-    const auto at = alignment (recording->output, before);
-    ASSERT_GE (at, 0) << "the virtual source holds nothing like the renderer's output";
+    std::optional<Recording> recording;
+    int at = -1;
+    for (int attempt = 1;; ++attempt)
+    {
+        ProgramRun sent;
+        juce::int64 recordedWhenSent = 0;
+        recording = playWhole (
+            [&]
+            {
+                recordedWhenSent = outputFile.getSize() / 8;
+                sent = setEffect ("-20.0");
+            });
+        ASSERT_TRUE (recording.has_value());
+        ASSERT_EQ (sent.exitCode, 0) << sent.output;
+        at = alignment (recording->output, before);
+        ASSERT_GE (at, 0) << "the virtual source holds nothing like the renderer's output";
+
+        // Sent four seconds into a ten-second signal; a busy machine can put it outside, which is no
+        // fault of the plug-in's.
+        const auto sentAt = recordedWhenSent - at;
+        if (sentAt >= quantum && sentAt < frames - 4 * quantum)
+            break;
+        ASSERT_LT (attempt, attempts)
+            << "the setting reached PipeWire outside the signal in each of " << attempts << " plays";
+        std::cout << "the setting was sent about frame " << sentAt << " of the signal's " << frames
+                  << ", outside it; playing it again\n";
+    }
 
     // Up to one block it is the preset, bit for bit; from that block on the preset with Effect -20 (the
     // followers track the input alone, so the new setting's output is the renderer's from its start).
