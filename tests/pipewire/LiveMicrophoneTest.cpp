@@ -4,7 +4,9 @@
 // "microphone" as docs/live-microphone.md tells a user to pin one, and PipeWire finds the built LV2 through
 // LV2_PATH. The demo signal is played into the null sink, the virtual source is recorded, and the
 // recording must be, sample for sample, what the renderer makes of the signal with the preset the
-// configuration names; a setting sent with pw-cli while it plays must be heard from one block on.
+// configuration names; a setting sent with pw-cli while it plays must be heard from one block on. As
+// shipped (not pinned), the chain records the default microphone, and not its own output even when that
+// is made the default source.
 //
 // How strict, and why it can be: the graph runs at a fixed quantum of 4096 frames and the renderer is
 // driven in blocks of that size, every stream is 32-bit float at 48 kHz in two channels (no conversion,
@@ -111,44 +113,53 @@ protected:
             write ("wireplumber/bluetooth.lua.d/90-corvalis-test.lua", "bluez_monitor.enabled = false\n"));
         ASSERT_TRUE (write ("wireplumber/wireplumber.conf.d/90-corvalis-test.conf",
                             "wireplumber.profiles = { main = { monitor.bluez = disabled } }\n"));
-        // The test's clock (one fixed quantum, which the renderer's blocks match) and its microphone.
-        ASSERT_TRUE (write ("pipewire/pipewire.conf.d/10-corvalis-test.conf",
-                            "context.properties = {\n"
-                            "    default.clock.rate = 48000\n"
-                            "    default.clock.allowed-rates = [ 48000 ]\n"
-                            "    default.clock.quantum = " +
-                                juce::String (quantum) +
-                                "\n"
-                                "    default.clock.min-quantum = " +
-                                juce::String (quantum) +
-                                "\n"
-                                "    default.clock.max-quantum = " +
-                                juce::String (quantum) +
-                                "\n"
-                                "    module.x11.bell = false\n"
-                                "}\n"
-                                "context.objects = [\n"
-                                "    { factory = adapter\n"
-                                "        args = {\n"
-                                "            factory.name = support.null-audio-sink\n"
-                                "            node.name = test_microphone\n"
-                                "            media.class = Audio/Sink\n"
-                                "            audio.position = [ FL FR ]\n"
-                                "        }\n"
-                                "    }\n"
-                                "]\n"));
 
-        // The shipped file, with its microphone pinned in capture.props as the page tells a user to;
-        // a null sink is heard through its monitor, which stream.capture.sink picks.
         shipped = juce::File (CORVALIS_FACTORY_PRESETS)
                       .getChildFile ("pipewire/corvalis-microphone.conf")
                       .loadFileAsString();
+        preset = shipped.fromFirstOccurrenceOf ("factory preset\n# \"", false, false)
+                     .upToFirstOccurrenceOf ("\"", false, false);
+        ASSERT_TRUE (preset.isNotEmpty()) << shipped;
+
+        ASSERT_TRUE (writeAudioFile (signalFile, makeDemoSignal (sampleRate, 10.0), sampleRate, 32));
+        signal = readAudioFile (signalFile);
+    }
+
+    // The bus, PipeWire and WirePlumber, with the test's clock (one fixed quantum, which the renderer's
+    // blocks match) and its microphone, and the shipped file as a user installs it: pinned, as the page
+    // tells a user to pin a microphone, to a null sink (heard through its monitor, which
+    // stream.capture.sink picks); or as shipped, with a virtual source for the default microphone.
+    void startSession (bool pinned)
+    {
+        ASSERT_TRUE (write ("pipewire/pipewire.conf.d/10-corvalis-test.conf",
+                            juce::String (R"(context.properties = {
+    default.clock.rate = 48000
+    default.clock.allowed-rates = [ 48000 ]
+    default.clock.quantum = @QUANTUM@
+    default.clock.min-quantum = @QUANTUM@
+    default.clock.max-quantum = @QUANTUM@
+    module.x11.bell = false
+}
+context.objects = [
+    { factory = adapter
+        args = {
+            factory.name = support.null-audio-sink
+            node.name = test_microphone
+            media.class = @CLASS@
+            audio.position = [ FL FR ]
+        }
+    }
+]
+)")
+                                .replace ("@QUANTUM@", juce::String (quantum))
+                                .replace ("@CLASS@", pinned ? "Audio/Sink" : "Audio/Source/Virtual")));
         ASSERT_EQ (countOf (shipped, "capture.props = {"), 1) << shipped;
         ASSERT_TRUE (write ("pipewire/pipewire.conf.d/corvalis-microphone.conf",
-                            shipped.replace ("capture.props = {",
-                                             "capture.props = {\n"
-                                             "                target.object = \"test_microphone\"\n"
-                                             "                stream.capture.sink = true")));
+                            pinned ? shipped.replace ("capture.props = {",
+                                                      "capture.props = {\n"
+                                                      "                target.object = \"test_microphone\"\n"
+                                                      "                stream.capture.sink = true")
+                                   : shipped));
 
         bus = std::make_unique<ProgramSession> (
             withSession ({"dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -163,18 +174,11 @@ protected:
             20000))
             << "PipeWire did not start";
         wireplumber = std::make_unique<ProgramSession> (withSession ({"wireplumber"}));
-        ASSERT_TRUE (waitUntil (
-            [this] { return linked ("test_microphone:monitor_FR", "corvalis_microphone.capture:input_FR"); },
-            30000))
+        const auto microphone = pinned ? "test_microphone:monitor_FR" : "test_microphone:capture_FR";
+        ASSERT_TRUE (
+            waitUntil ([&] { return linked (microphone, "corvalis_microphone.capture:input_FR"); }, 30000))
             << "WirePlumber did not link the microphone to the chain\n"
             << runProgram (withSession ({"pw-link", "-l"})).output;
-
-        // The signal, and the preset the configuration says it carries.
-        ASSERT_TRUE (writeAudioFile (signalFile, makeDemoSignal (sampleRate, 10.0), sampleRate, 32));
-        signal = readAudioFile (signalFile);
-        preset = shipped.fromFirstOccurrenceOf ("factory preset\n# \"", false, false)
-                     .upToFirstOccurrenceOf ("\"", false, false);
-        ASSERT_TRUE (preset.isNotEmpty()) << shipped;
     }
 
     void TearDown() override
@@ -361,6 +365,7 @@ protected:
 
 TEST_F (LiveMicrophone, VirtualSourceIsTheRenderersOutputWithThePresetAndThePlugInOpensNoDisplay)
 {
+    ASSERT_NO_FATAL_FAILURE (startSession (true));
     juce::String maps;
     const auto recording = playWhole (
         [this, &maps] {
@@ -389,6 +394,7 @@ TEST_F (LiveMicrophone, VirtualSourceIsTheRenderersOutputWithThePresetAndThePlug
 
 TEST_F (LiveMicrophone, SettingSentWithPwCliIsHeardFromTheNextBlockOn)
 {
+    ASSERT_NO_FATAL_FAILURE (startSession (true));
     const auto setEffect = [this] (const juce::String& value)
     {
         return pwCli ({"set-param", "corvalis_microphone.capture", "Props",
@@ -441,4 +447,24 @@ TEST_F (LiveMicrophone, SettingSentWithPwCliIsHeardFromTheNextBlockOn)
                                 << " on, the virtual source differs from the renderer's "
                                 << "output with Effect -20 at frame " << differs;
     EXPECT_GT (largestDifference (before, after, changed, frames), 1e-3f) << "Effect -20 changes the output";
+}
+
+TEST_F (LiveMicrophone, AsShippedItRecordsTheMicrophoneEvenWhenItIsTheDefaultSource)
+{
+    ASSERT_NO_FATAL_FAILURE (startSession (false));
+    const auto info = pwCli ({"info", "corvalis_microphone"});
+    const auto id = info.output.fromFirstOccurrenceOf ("id: ", false, false).getIntValue();
+    ASSERT_GT (id, 0) << info.output;
+    ASSERT_EQ (runProgram (withSession ({"wpctl", "set-default", juce::String (id)})).exitCode, 0);
+
+    // A program that records the default source, now the virtual one.
+    ProgramSession recorder (withSession ({"pw-record", "-P", "{ node.name = corvalis-test-output }",
+                                           "--format", "f32", outputFile.getFullPathName()}));
+    ASSERT_TRUE (waitUntil (
+        [this] { return linked ("corvalis_microphone:capture_FR", "corvalis-test-output:input_FR"); }, 30000))
+        << runProgram (withSession ({"pw-link", "-l"})).output;
+    EXPECT_TRUE (linked ("test_microphone:capture_FR", "corvalis_microphone.capture:input_FR"));
+    EXPECT_FALSE (linked ("corvalis_microphone:capture_FR", "corvalis_microphone.capture:input_FR"))
+        << "the chain records its own output";
+    recorder.terminate (10000);
 }
