@@ -69,11 +69,14 @@ int alignment (const juce::AudioBuffer<float>& recording, const juce::AudioBuffe
     return best;
 }
 
-// The first frame in [0, frames) at which the recording, from `offset` on, is not the reference bit for
-// bit; frames if there is none.
+// The first frame in [from, frames) at which the recording, from `offset` on, is not the reference bit
+// for bit; frames if there is none (from if the recording is too short to tell).
 int firstDifference (const juce::AudioBuffer<float>& recording, int offset,
                      const juce::AudioBuffer<float>& reference, int from, int frames)
 {
+    if (recording.getNumChannels() < 2 || reference.getNumChannels() < 2 || offset < 0 ||
+        recording.getNumSamples() < offset + frames || reference.getNumSamples() < frames)
+        return from;
     for (int frame = from; frame < frames; ++frame)
         for (int channel = 0; channel < 2; ++channel)
             if (recording.getSample (channel, offset + frame) != reference.getSample (channel, frame))
