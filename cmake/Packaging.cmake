@@ -52,7 +52,12 @@ The plug-in embeds the typefaces Liberation Sans Regular and Bold, taken unmodif
 fonts-liberation2. Debian's copyright file of that package follows.
 
 ${fonts_copyright}")
-install(FILES "${packaging_dir}/copyright" "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CORVALIS_DOC_DIR}")
+install(FILES "${packaging_dir}/copyright" "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/docs/live-microphone.md"
+        DESTINATION "${CORVALIS_DOC_DIR}")
+# The live microphone's PipeWire configuration, written from the factory presets: an example that each user
+# copies into their own configuration, never switched on for everyone.
+install(FILES "${CORVALIS_FACTORY_PRESETS}/pipewire/corvalis-microphone.conf"
+        DESTINATION "${CORVALIS_DOC_DIR}/examples/pipewire")
 # The codecs are linked in (cmake/StaticLibraries.cmake), which Debian's checker flags unless told.
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/packaging/lintian-overrides" DESTINATION share/lintian/overrides
         RENAME corvalis)

@@ -4,13 +4,18 @@
 //   vst3/<name>.vstpreset   one VST3 preset file each
 //   lv2/presets.ttl         the LV2 presets with their port values and the plug-in's state as the LV2
 //                           saves it, for the LV2 bundle's manifest (without Turtle prefixes)
+//   pipewire/corvalis-microphone.conf
+//                           a PipeWire filter-chain that makes the microphone a virtual source through
+//                           the LV2, with the port values of one preset (docs/live-microphone.md)
 // Exits with 1 and one line on the first failure.
 #include "FactoryPresets.h"
 #include "Lv2Ports.h"
 #include "PluginHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 namespace
 {
@@ -126,6 +131,64 @@ juce::String lv2Preset (const product::FactoryPreset& preset, const juce::Memory
            turtleString (pluginState.toBase64Encoding()) + "\n\t] .\n\n";
 }
 
+// The live microphone's preset: speech at a varying distance from the microphone is what it evens out.
+constexpr std::string_view microphonePreset = "Podcast Leveller";
+
+// The filter-chain's controls are the LV2 port symbols, each with the preset's plain value.
+juce::String pipeWireMicrophone (const product::FactoryPreset& preset)
+{
+    juce::String controls;
+    for (const auto& port : lv2ports::parameterPorts)
+        controls << "                            \"" << lv2ports::symbolOf (*port.parameter) << "\" = "
+                 << juce::String (presetValue (preset, *port.parameter),
+                                  juce::jmax (1, port.parameter->decimals))
+                 << "\n";
+
+    return juce::String (
+               R"(# @NAME@ microphone: the default microphone through the @NAME@ LV2 with the factory preset
+# "@PRESET@", as a virtual source that recording and call programs can pick. Written by the build
+# from the factory presets. How to install it, pick another preset and change a setting while it runs:
+# live-microphone.md in share/doc/corvalis (/usr/share/doc/corvalis from the Debian package).
+context.modules = [
+    { name = libpipewire-module-filter-chain
+        args = {
+            node.description = "@NAME@ microphone"
+            media.name = "@NAME@ microphone"
+            filter.graph = {
+                nodes = [
+                    {
+                        type = lv2
+                        name = corvalis
+                        plugin = "@URI@"
+                        control = {
+@CONTROLS@                        }
+                    }
+                ]
+            }
+            audio.channels = 2
+            audio.position = [ FL FR ]
+            # The microphone side follows the default source. WirePlumber never links it to this chain's
+            # own output (they share a link group), so the virtual source may be made the default. To
+            # pin one microphone, add target.object = "<its node.name>" here.
+            capture.props = {
+                node.name = "corvalis_microphone.capture"
+                # Leaves the microphone closed while nothing records from the virtual source.
+                node.passive = true
+            }
+            playback.props = {
+                node.name = "corvalis_microphone"
+                media.class = Audio/Source
+            }
+        }
+    }
+]
+)")
+        .replace ("@NAME@", product::name)
+        .replace ("@PRESET@", preset.name)
+        .replace ("@URI@", product::lv2Uri)
+        .replace ("@CONTROLS@", controls);
+}
+
 int fail (const juce::String& message)
 {
     std::fprintf (stderr, "corvalis-factory-presets: %s\n", message.toRawUTF8());
@@ -165,6 +228,15 @@ int run (const juce::File& bundle, const juce::File& output)
     const auto lv2 = output.getChildFile ("lv2");
     if (!write (lv2.getChildFile ("presets.ttl"), presets))
         return fail ("cannot write into " + lv2.getFullPathName());
+
+    const auto microphone =
+        std::find_if (product::factoryPresets.begin(), product::factoryPresets.end(),
+                      [] (const auto& preset) { return preset.name == microphonePreset; });
+    if (microphone == product::factoryPresets.end())
+        return fail ("no factory preset \"" + juce::String (microphonePreset.data()) + "\"");
+    const auto pipeWire = output.getChildFile ("pipewire/corvalis-microphone.conf");
+    if (!write (pipeWire, pipeWireMicrophone (*microphone)))
+        return fail ("cannot write " + pipeWire.getFullPathName());
     return 0;
 }
 } // namespace

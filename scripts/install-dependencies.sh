@@ -57,6 +57,9 @@ for set in "$@"; do
                 # Audacity, and jalv on a JACK server with the dummy driver (and JACK's library for the
                 # test's own client, which records while the server freewheels).
                 liblilv-dev lv2file audacity jalv jackd2 libjack-jackd2-dev
+                # The live microphone: a PipeWire daemon, WirePlumber and a session bus of the test's own,
+                # with PipeWire's command-line clients (pw-cli, pw-play, pw-record, pw-link).
+                pipewire wireplumber pipewire-bin dbus
                 # Minimal Debian systems for the package tests (debootstrap; another architecture's run
                 # under qemu-user, whose interpreter scripts/make-debian-root.sh registers with the kernel).
                 debootstrap

@@ -101,6 +101,8 @@ TEST_F (DebianPackage, DescribesItselfAndHoldsEachFileOnceWhereLinuxHostsLook)
         "/usr/share/doc/corvalis/README.md",
         "/usr/share/doc/corvalis/changelog.gz",
         "/usr/share/doc/corvalis/copyright",
+        "/usr/share/doc/corvalis/examples/pipewire/corvalis-microphone.conf",
+        "/usr/share/doc/corvalis/live-microphone.md",
         "/usr/share/lintian/overrides/corvalis",
         "/usr/share/man/man1/corvalis-render.1.gz",
     };

@@ -73,6 +73,9 @@ public:
 
     bool started() const { return child > 0; }
 
+    // The program's process (for reading what /proc shows of it), while it runs.
+    pid_t processId() const { return child; }
+
     bool writeLine (const juce::String& line)
     {
         const auto text = (line + "\n").toStdString();
