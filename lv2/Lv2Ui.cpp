@@ -6,6 +6,7 @@
 
 #include "ProductFacts.h"
 #include "looks/Palette.h"
+#include "processor/FrontEnd.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -97,7 +98,7 @@ public:
         const juce::ScopedValueSetter<bool> fromHost (applyingHostValue, true);
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
         // As the parameter snapped it, so that the host is not told its own value back.
-        hostValues[*i] = lv2support::plainValueOf (parameter);
+        hostValues[*i] = frontEnd::plainValueOf (parameter);
     }
 
     int idle()
@@ -123,7 +124,7 @@ private:
 
     void sendToHost (size_t i)
     {
-        auto value = lv2support::plainValueOf (*parameters[i]);
+        auto value = frontEnd::plainValueOf (*parameters[i]);
         if (value == hostValues[i])
             return;
         hostValues[i] = value;
