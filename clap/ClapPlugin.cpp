@@ -1,0 +1,363 @@
+#include "ClapPlugin.h"
+
+#include "ProductFacts.h"
+#include "processor/FrontEnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace
+{
+constexpr int numChannels = 2;
+
+const char* const features[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_COMPRESSOR,
+                                CLAP_PLUGIN_FEATURE_EXPANDER, CLAP_PLUGIN_FEATURE_STEREO, nullptr};
+
+// The bypass's two values as text.
+constexpr const char* bypassTexts[] = {"Off", "On"};
+
+// The tone whose index a plain value is nearest, within the voicings.
+size_t toneOf (double value)
+{
+    return (size_t) std::clamp<long> (std::lround (value), 0, product::voicings::count - 1);
+}
+
+// The number a whole text spells (surrounding blanks allowed), or nothing.
+std::optional<double> numberIn (const char* text)
+{
+    char* end = nullptr;
+    const auto number = std::strtod (text, &end);
+    if (end == text)
+        return std::nullopt;
+    while (*end == ' ')
+        ++end;
+    return *end == '\0' && std::isfinite (number) ? std::optional (number) : std::nullopt;
+}
+
+void copyText (const char* text, char* destination, size_t capacity)
+{
+    std::snprintf (destination, capacity, "%s", text);
+}
+} // namespace
+
+const clap_plugin_descriptor ClapPlugin::descriptor{
+    CLAP_VERSION_INIT, product::clapId,      product::name, product::maker, "", "", "",
+    product::version,  product::description, features};
+
+ClapPlugin::ClapPlugin (const clap_host* hostToUse)
+    : host (hostToUse), processor (std::make_unique<PluginProcessor>())
+{
+    for (size_t i = 0; i < clapParameters::settings.size(); ++i)
+    {
+        const auto* id = clapParameters::settings[i].parameter->id;
+        parameters[i] = processor->parameters.getParameter (id);
+        rawValues[i] = processor->parameters.getRawParameterValue (id);
+    }
+
+    plugin.desc = &descriptor;
+    plugin.plugin_data = this;
+    plugin.init = [] (const clap_plugin* p) { return of (p).init(); };
+    plugin.destroy = [] (const clap_plugin* p) { delete &of (p); };
+    plugin.activate = [] (const clap_plugin* p, double rate, uint32_t, uint32_t maximumFrames)
+    { return of (p).activate (rate, maximumFrames); };
+    plugin.deactivate = [] (const clap_plugin*) {};
+    plugin.start_processing = [] (const clap_plugin*) { return true; };
+    plugin.stop_processing = [] (const clap_plugin*) {};
+    plugin.reset = [] (const clap_plugin* p) { of (p).reset(); };
+    plugin.process = [] (const clap_plugin* p, const clap_process* data) { return of (p).process (*data); };
+    plugin.get_extension = extension;
+    plugin.on_main_thread = [] (const clap_plugin*) {};
+}
+
+bool ClapPlugin::init()
+{
+    hostParams = static_cast<const clap_host_params*> (host->get_extension (host, CLAP_EXT_PARAMS));
+    return true;
+}
+
+bool ClapPlugin::activate (double sampleRate, uint32_t maximumFrames)
+{
+    preparedBlockSize = maximumFrames > 0
+                            ? (int) std::min<uint32_t> (maximumFrames, frontEnd::largestPreparedBlock)
+                            : frontEnd::largestPreparedBlock;
+    processor->setRateAndBufferSizeDetails (sampleRate, preparedBlockSize);
+    processor->prepareToPlay (sampleRate, preparedBlockSize);
+    return true;
+}
+
+// The filters and followers as a fresh activation leaves them, the settings kept: preparing again at the
+// same size allocates nothing.
+void ClapPlugin::reset() noexcept
+{
+    processor->prepareToPlay (processor->getSampleRate(), preparedBlockSize);
+}
+
+clap_process_status ClapPlugin::process (const clap_process& data) noexcept
+{
+    if (data.audio_inputs_count < 1 || data.audio_outputs_count < 1)
+        return CLAP_PROCESS_ERROR;
+    const auto& input = data.audio_inputs[0];
+    const auto& output = data.audio_outputs[0];
+    if (input.channel_count < numChannels || output.channel_count < numChannels || input.data32 == nullptr ||
+        output.data32 == nullptr)
+        return CLAP_PROCESS_ERROR;
+
+    // The engine works in place: on the host's output buffers, which are its input ones where it allows.
+    const auto frames = data.frames_count;
+    for (int channel = 0; channel < numChannels; ++channel)
+        if (output.data32[channel] != input.data32[channel])
+            std::memmove (output.data32[channel], input.data32[channel], frames * sizeof (float));
+
+    // An event takes effect at its frame: the block is processed in pieces between events, each of which
+    // the engine takes with the settings it starts with.
+    uint32_t done = 0;
+    if (data.in_events != nullptr)
+    {
+        const auto count = data.in_events->size (data.in_events);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const auto* event = data.in_events->get (data.in_events, i);
+            if (event == nullptr)
+                continue;
+            const auto frame = std::clamp (event->time, done, frames);
+            processFrames (output.data32, done, frame);
+            done = frame;
+            applyEvent (*event);
+        }
+    }
+    processFrames (output.data32, done, frames);
+    return CLAP_PROCESS_CONTINUE;
+}
+
+void ClapPlugin::processFrames (float* const* channels, uint32_t from, uint32_t to) noexcept
+{
+    if (hostBypassed.load (std::memory_order_relaxed))
+        return;
+
+    while (from < to)
+    {
+        const auto frames = (int) std::min<uint32_t> (to - from, (uint32_t) preparedBlockSize);
+        float* piece[] = {channels[0] + from, channels[1] + from};
+        block.setDataToReferTo (piece, numChannels, frames);
+        processor->processBlock (block, noMidi);
+        from += (uint32_t) frames;
+    }
+}
+
+void ClapPlugin::applyEvent (const clap_event_header& event) noexcept
+{
+    if (event.space_id != CLAP_CORE_EVENT_SPACE_ID || event.type != CLAP_EVENT_PARAM_VALUE ||
+        event.size < sizeof (clap_event_param_value))
+        return;
+    const auto& change = reinterpret_cast<const clap_event_param_value&> (event);
+    if (!std::isfinite (change.value))
+        return;
+    if (change.param_id == clapParameters::bypass)
+        hostBypassed.store (change.value >= 0.5, std::memory_order_relaxed);
+    else if (const auto i = clapParameters::settingOf (change.param_id))
+        frontEnd::setPlainValue (*parameters[*i], *rawValues[*i], (float) change.value);
+}
+
+void ClapPlugin::applyEvents (const clap_input_events& events) noexcept
+{
+    const auto count = events.size (&events);
+    for (uint32_t i = 0; i < count; ++i)
+        if (const auto* event = events.get (&events, i))
+            applyEvent (*event);
+}
+
+bool ClapPlugin::getParameterInfo (uint32_t index, clap_param_info& info) const
+{
+    if (index >= clapParameters::count)
+        return false;
+    info = {};
+    info.flags = CLAP_PARAM_IS_AUTOMATABLE;
+    if (index == clapParameters::settings.size())
+    {
+        info.id = clapParameters::bypass;
+        info.flags |= CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_STEPPED;
+        copyText ("Bypass", info.name, sizeof (info.name));
+        info.max_value = 1.0;
+        return true;
+    }
+
+    const auto& setting = clapParameters::settings[index];
+    const auto& parameter = *setting.parameter;
+    info.id = setting.id;
+    if (parameter.decimals == 0)
+        info.flags |= CLAP_PARAM_IS_STEPPED;
+    if (&parameter == &parameterTable::tone)
+        info.flags |= CLAP_PARAM_IS_ENUM;
+    copyText (parameter.name, info.name, sizeof (info.name));
+    info.min_value = parameter.minimum;
+    info.max_value = parameter.maximum;
+    info.default_value = parameter.defaultValue;
+    return true;
+}
+
+bool ClapPlugin::getParameterValue (clap_id id, double& value) const noexcept
+{
+    if (id == clapParameters::bypass)
+    {
+        value = hostBypassed.load (std::memory_order_relaxed) ? 1.0 : 0.0;
+        return true;
+    }
+    const auto i = clapParameters::settingOf (id);
+    if (!i)
+        return false;
+    value = rawValues[*i]->load (std::memory_order_relaxed);
+    return true;
+}
+
+bool ClapPlugin::valueToText (clap_id id, double value, char* text, uint32_t capacity) const
+{
+    if (capacity == 0 || !std::isfinite (value))
+        return false;
+    if (id == clapParameters::bypass)
+    {
+        copyText (bypassTexts[value >= 0.5 ? 1 : 0], text, capacity);
+        return true;
+    }
+    const auto i = clapParameters::settingOf (id);
+    if (!i)
+        return false;
+    if (clapParameters::settings[*i].parameter == &parameterTable::tone)
+    {
+        copyText (product::voicings::names[toneOf (value)], text, capacity);
+        return true;
+    }
+    const auto& parameter = *parameters[*i];
+    copyText (parameter.getText (parameter.convertTo0to1 ((float) value), 0).toRawUTF8(), text, capacity);
+    return true;
+}
+
+bool ClapPlugin::textToValue (clap_id id, const char* text, double& value) const
+{
+    if (id == clapParameters::bypass)
+    {
+        for (size_t state = 0; state < std::size (bypassTexts); ++state)
+            if (std::strcmp (text, bypassTexts[state]) == 0)
+            {
+                value = (double) state;
+                return true;
+            }
+        return false;
+    }
+    const auto i = clapParameters::settingOf (id);
+    if (!i)
+        return false;
+    if (clapParameters::settings[*i].parameter == &parameterTable::tone)
+    {
+        const auto& names = product::voicings::names;
+        const auto found = std::find_if (names.begin(), names.end(),
+                                         [text] (const char* name) { return std::strcmp (name, text) == 0; });
+        if (found == names.end())
+            return false;
+        value = (double) (found - names.begin());
+        return true;
+    }
+    if (!numberIn (text))
+        return false;
+    const auto& parameter = *parameters[*i];
+    value = parameter.convertFrom0to1 (parameter.getValueForText (juce::String::fromUTF8 (text)));
+    return true;
+}
+
+// The block the VST3 saves (getStateInformation), so that a setting moves between the formats; written
+// in as many pieces as the host's stream takes at a time.
+bool ClapPlugin::save (const clap_ostream& stream)
+{
+    frontEnd::syncParameterTree (*processor);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    const auto* bytes = static_cast<const char*> (state.getData());
+    for (size_t written = 0; written < state.getSize();)
+    {
+        const auto count = stream.write (&stream, bytes + written, state.getSize() - written);
+        if (count <= 0)
+            return false;
+        written += (size_t) count;
+    }
+    return true;
+}
+
+// A block that cannot be read in whole, or that the processor cannot read, changes nothing and is
+// reported to the host as a failure.
+bool ClapPlugin::load (const clap_istream& stream)
+{
+    juce::MemoryOutputStream state;
+    char piece[4096];
+    for (;;)
+    {
+        const auto count = stream.read (&stream, piece, sizeof (piece));
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        state.write (piece, (size_t) count);
+    }
+    if (!processor->restoreState (state.getData(), (int) state.getDataSize()))
+        return false;
+    if (hostParams != nullptr)
+        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    return true;
+}
+
+const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
+{
+    static const clap_plugin_params params{
+        [] (const clap_plugin*) { return (uint32_t) clapParameters::count; },
+        [] (const clap_plugin* p, uint32_t index, clap_param_info* info)
+        { return of (p).getParameterInfo (index, *info); },
+        [] (const clap_plugin* p, clap_id id, double* value)
+        { return of (p).getParameterValue (id, *value); },
+        [] (const clap_plugin* p, clap_id id, double value, char* text, uint32_t capacity)
+        { return of (p).valueToText (id, value, text, capacity); },
+        [] (const clap_plugin* p, clap_id id, const char* text, double* value)
+        { return of (p).textToValue (id, text, *value); },
+        [] (const clap_plugin* p, const clap_input_events* in, const clap_output_events*)
+        {
+            if (in != nullptr)
+                of (p).applyEvents (*in);
+        },
+    };
+    static const clap_plugin_state state{
+        [] (const clap_plugin* p, const clap_ostream* stream) { return of (p).save (*stream); },
+        [] (const clap_plugin* p, const clap_istream* stream) { return of (p).load (*stream); },
+    };
+    static const clap_plugin_audio_ports audioPorts{
+        [] (const clap_plugin*, bool) { return 1u; },
+        [] (const clap_plugin*, uint32_t index, bool isInput, clap_audio_port_info* info)
+        {
+            if (index != 0)
+                return false;
+            *info = {};
+            info->id = 0;
+            copyText (isInput ? "Input" : "Output", info->name, sizeof (info->name));
+            info->flags = CLAP_AUDIO_PORT_IS_MAIN;
+            info->channel_count = numChannels;
+            info->port_type = CLAP_PORT_STEREO;
+            // Each is the other's pair: the host may give the same buffers for both.
+            info->in_place_pair = 0;
+            return true;
+        },
+    };
+    static const clap_plugin_latency latency{[] (const clap_plugin*) { return 0u; }};
+    static const clap_plugin_tail tail{[] (const clap_plugin*) { return 0u; }};
+
+    if (std::strcmp (extensionId, CLAP_EXT_PARAMS) == 0)
+        return &params;
+    if (std::strcmp (extensionId, CLAP_EXT_STATE) == 0)
+        return &state;
+    if (std::strcmp (extensionId, CLAP_EXT_AUDIO_PORTS) == 0)
+        return &audioPorts;
+    if (std::strcmp (extensionId, CLAP_EXT_LATENCY) == 0)
+        return &latency;
+    if (std::strcmp (extensionId, CLAP_EXT_TAIL) == 0)
+        return &tail;
+    return nullptr;
+}
