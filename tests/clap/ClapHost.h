@@ -1,0 +1,193 @@
+#pragma once
+
+// A small CLAP host of the tests' own, written from CLAP's headers: it loads a built .clap as a host does
+// (dlopen, clap_entry, the factory), makes instances, and drives their parameters, state and processing.
+#include <clap/clap.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace clapHost
+{
+// The module, loaded and its entry initialised for as long as this lives.
+class Module
+{
+public:
+    explicit Module (const std::string& path)
+    {
+        library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        entry = static_cast<const clap_plugin_entry*> (dlsym (library, "clap_entry"));
+        if (entry != nullptr && entry->init (path.c_str()))
+            factory = static_cast<const clap_plugin_factory*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+    }
+
+    ~Module()
+    {
+        if (factory != nullptr)
+            entry->deinit();
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    const clap_plugin_entry* entry = nullptr;
+    const clap_plugin_factory* factory = nullptr;
+
+private:
+    void* library = nullptr;
+};
+
+// The events a host sends in one block (or a flush), in order of their times.
+class Events
+{
+public:
+    void add (uint32_t time, clap_id id, double value)
+    {
+        clap_event_param_value event{};
+        event.header = {sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+        event.param_id = id;
+        event.note_id = event.port_index = event.channel = event.key = -1;
+        event.value = value;
+        events.push_back (event);
+    }
+
+    const clap_input_events* list() const { return &input; }
+
+private:
+    std::vector<clap_event_param_value> events;
+    clap_input_events input{this,
+                            [] (const clap_input_events* list)
+                            { return (uint32_t) static_cast<const Events*> (list->ctx)->events.size(); },
+                            [] (const clap_input_events* list, uint32_t index) -> const clap_event_header*
+                            {
+                                const auto& all = static_cast<const Events*> (list->ctx)->events;
+                                return index < all.size() ? &all[index].header : nullptr;
+                            }};
+};
+
+// One instance, created by the factory, initialised and activated, with the host's side of it: its
+// parameter callbacks are counted.
+class Instance
+{
+public:
+    Instance (const Module& module, double sampleRate = 48000.0, uint32_t maximumFrames = 512,
+              const char* id = nullptr)
+    {
+        if (module.factory == nullptr)
+            return;
+        const auto* descriptor = module.factory->get_plugin_descriptor (module.factory, 0);
+        plugin = module.factory->create_plugin (module.factory, &host, id != nullptr ? id : descriptor->id);
+        if (plugin == nullptr || !plugin->init (plugin))
+            return;
+        params = static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+        state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+        active = plugin->activate (plugin, sampleRate, 1, maximumFrames) && plugin->start_processing (plugin);
+    }
+
+    ~Instance()
+    {
+        if (plugin == nullptr)
+            return;
+        if (active)
+        {
+            plugin->stop_processing (plugin);
+            plugin->deactivate (plugin);
+        }
+        plugin->destroy (plugin);
+    }
+
+    bool ready() const { return active && params != nullptr && state != nullptr; }
+
+    double value (clap_id id) const
+    {
+        double result = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_TRUE (params->get_value (plugin, id, &result)) << "parameter " << id;
+        return result;
+    }
+
+    // Sets parameters outside of processing, as a host does while it is not playing.
+    void flush (const Events& events) const { params->flush (plugin, events.list(), &noOutput); }
+
+    // One block of `audio` from `start`, processed in place or from a separate copy (the input buffers) into
+    // `audio` (the output buffers).
+    clap_process_status process (juce::AudioBuffer<float>& audio, int start, int frames, const Events& events,
+                                 bool inPlace) const
+    {
+        float* outputs[] = {audio.getWritePointer (0, start), audio.getWritePointer (1, start)};
+        juce::AudioBuffer<float> copy;
+        float* inputs[] = {outputs[0], outputs[1]};
+        if (!inPlace)
+        {
+            copy.makeCopyOf (juce::AudioBuffer<float> (outputs, 2, frames));
+            inputs[0] = copy.getWritePointer (0);
+            inputs[1] = copy.getWritePointer (1);
+            // What the host's output buffers held before: none of it may come through.
+            for (auto* channel : outputs)
+                std::fill (channel, channel + frames, 1.0e30f);
+        }
+        clap_audio_buffer input{inputs, nullptr, 2, 0, 0}, output{outputs, nullptr, 2, 0, 0};
+        clap_process data{};
+        data.steady_time = -1;
+        data.frames_count = (uint32_t) frames;
+        data.audio_inputs = &input;
+        data.audio_outputs = &output;
+        data.audio_inputs_count = data.audio_outputs_count = 1;
+        data.in_events = events.list();
+        data.out_events = &noOutput;
+        return plugin->process (plugin, &data);
+    }
+
+    // The whole of `audio` in consecutive blocks whose lengths cycle through `lengths`.
+    void processInBlocks (juce::AudioBuffer<float>& audio, const std::vector<int>& lengths,
+                          bool inPlace) const
+    {
+        size_t next = 0;
+        for (int start = 0; start < audio.getNumSamples();)
+        {
+            const auto frames = std::min (lengths[next++ % lengths.size()], audio.getNumSamples() - start);
+            ASSERT_EQ (process (audio, start, frames, {}, inPlace), CLAP_PROCESS_CONTINUE);
+            start += frames;
+        }
+    }
+
+    const clap_plugin* plugin = nullptr;
+    const clap_plugin_params* params = nullptr;
+    const clap_plugin_state* state = nullptr;
+    int valueRescans = 0;
+
+private:
+    bool active = false;
+    clap_host_params hostParams{[] (const clap_host* self, clap_param_rescan_flags flags)
+                                {
+                                    if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
+                                        ++static_cast<Instance*> (self->host_data)->valueRescans;
+                                },
+                                [] (const clap_host*, clap_id, clap_param_clear_flags) {},
+                                [] (const clap_host*) {}};
+    clap_host host{CLAP_VERSION_INIT,
+                   this,
+                   "Corvalis tests",
+                   "Hollowbeam",
+                   "",
+                   "1",
+                   [] (const clap_host* self, const char* id) -> const void*
+                   {
+                       return std::strcmp (id, CLAP_EXT_PARAMS) == 0
+                                  ? &static_cast<Instance*> (self->host_data)->hostParams
+                                  : nullptr;
+                   },
+                   [] (const clap_host*) {},
+                   [] (const clap_host*) {},
+                   [] (const clap_host*) {}};
+    clap_output_events noOutput{nullptr,
+                                [] (const clap_output_events*, const clap_event_header*) { return true; }};
+};
+} // namespace clapHost
