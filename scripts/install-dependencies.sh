@@ -57,6 +57,8 @@ for set in "$@"; do
                 # Audacity, and jalv on a JACK server with the dummy driver (and JACK's library for the
                 # test's own client, which records while the server freewheels).
                 liblilv-dev lv2file audacity jalv jackd2 libjack-jackd2-dev
+                # A CLAP host as users have it: Qtractor, whose plug-in scanner runs headless.
+                qtractor
                 # Minimal Debian systems for the package tests (debootstrap; another architecture's run
                 # under qemu-user, whose interpreter scripts/make-debian-root.sh registers with the kernel).
                 debootstrap
