@@ -12,10 +12,19 @@
 
 namespace
 {
-constexpr int numChannels = 2;
-
 const char* const features[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_COMPRESSOR,
-                                CLAP_PLUGIN_FEATURE_EXPANDER, CLAP_PLUGIN_FEATURE_STEREO, nullptr};
+                                CLAP_PLUGIN_FEATURE_EXPANDER,     CLAP_PLUGIN_FEATURE_STEREO,
+                                CLAP_PLUGIN_FEATURE_MONO,         nullptr};
+
+// The layouts a host may pick (audio-ports-config), by their IDs: one port in and out, stereo (as the
+// plug-in starts) or mono.
+struct Layout
+{
+    const char* name;
+    int channels;
+    const char* portType;
+};
+constexpr Layout layouts[] = {{"Stereo", 2, CLAP_PORT_STEREO}, {"Mono", 1, CLAP_PORT_MONO}};
 
 // The bypass's two values as text.
 constexpr const char* bypassTexts[] = {"Off", "On"};
@@ -89,6 +98,23 @@ bool ClapPlugin::activate (double sampleRate, uint32_t maximumFrames)
     return true;
 }
 
+// Called while the plug-in is not active: the next activation prepares the engine for the layout.
+bool ClapPlugin::selectLayout (clap_id id)
+{
+    if (id >= std::size (layouts))
+        return false;
+    const auto set =
+        layouts[id].channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (!processor->setBusesLayout (layout))
+        return false;
+    layoutId = id;
+    channels = layouts[id].channels;
+    return true;
+}
+
 // The filters and followers as a fresh activation leaves them, the settings kept: preparing again at the
 // same size allocates nothing.
 void ClapPlugin::reset() noexcept
@@ -102,13 +128,13 @@ clap_process_status ClapPlugin::process (const clap_process& data) noexcept
         return CLAP_PROCESS_ERROR;
     const auto& input = data.audio_inputs[0];
     const auto& output = data.audio_outputs[0];
-    if (input.channel_count < numChannels || output.channel_count < numChannels || input.data32 == nullptr ||
-        output.data32 == nullptr)
+    if (input.channel_count < (uint32_t) channels || output.channel_count < (uint32_t) channels ||
+        input.data32 == nullptr || output.data32 == nullptr)
         return CLAP_PROCESS_ERROR;
 
     // The engine works in place: on the host's output buffers, which are its input ones where it allows.
     const auto frames = data.frames_count;
-    for (int channel = 0; channel < numChannels; ++channel)
+    for (int channel = 0; channel < channels; ++channel)
         if (output.data32[channel] != input.data32[channel])
             std::memmove (output.data32[channel], input.data32[channel], frames * sizeof (float));
 
@@ -133,7 +159,7 @@ clap_process_status ClapPlugin::process (const clap_process& data) noexcept
     return CLAP_PROCESS_CONTINUE;
 }
 
-void ClapPlugin::processFrames (float* const* channels, uint32_t from, uint32_t to) noexcept
+void ClapPlugin::processFrames (float* const* audio, uint32_t from, uint32_t to) noexcept
 {
     if (hostBypassed.load (std::memory_order_relaxed))
         return;
@@ -141,8 +167,8 @@ void ClapPlugin::processFrames (float* const* channels, uint32_t from, uint32_t 
     while (from < to)
     {
         const auto frames = (int) std::min<uint32_t> (to - from, (uint32_t) preparedBlockSize);
-        float* piece[] = {channels[0] + from, channels[1] + from};
-        block.setDataToReferTo (piece, numChannels, frames);
+        float* piece[] = {audio[0] + from, channels > 1 ? audio[1] + from : nullptr};
+        block.setDataToReferTo (piece, channels, frames);
         processor->processBlock (block, noMidi);
         from += (uint32_t) frames;
     }
@@ -331,7 +357,7 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
     };
     static const clap_plugin_audio_ports audioPorts{
         [] (const clap_plugin*, bool) { return 1u; },
-        [] (const clap_plugin*, uint32_t index, bool isInput, clap_audio_port_info* info)
+        [] (const clap_plugin* p, uint32_t index, bool isInput, clap_audio_port_info* info)
         {
             if (index != 0)
                 return false;
@@ -339,12 +365,31 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
             info->id = 0;
             copyText (isInput ? "Input" : "Output", info->name, sizeof (info->name));
             info->flags = CLAP_AUDIO_PORT_IS_MAIN;
-            info->channel_count = numChannels;
-            info->port_type = CLAP_PORT_STEREO;
+            const auto& layout = layouts[of (p).layoutId];
+            info->channel_count = (uint32_t) layout.channels;
+            info->port_type = layout.portType;
             // Each is the other's pair: the host may give the same buffers for both.
             info->in_place_pair = 0;
             return true;
         },
+    };
+    static const clap_plugin_audio_ports_config audioPortsConfig{
+        [] (const clap_plugin*) { return (uint32_t) std::size (layouts); },
+        [] (const clap_plugin*, uint32_t index, clap_audio_ports_config* config)
+        {
+            if (index >= std::size (layouts))
+                return false;
+            const auto& layout = layouts[index];
+            *config = {};
+            config->id = index;
+            copyText (layout.name, config->name, sizeof (config->name));
+            config->input_port_count = config->output_port_count = 1;
+            config->has_main_input = config->has_main_output = true;
+            config->main_input_channel_count = config->main_output_channel_count = (uint32_t) layout.channels;
+            config->main_input_port_type = config->main_output_port_type = layout.portType;
+            return true;
+        },
+        [] (const clap_plugin* p, clap_id id) { return of (p).selectLayout (id); },
     };
     static const clap_plugin_latency latency{[] (const clap_plugin*) { return 0u; }};
     static const clap_plugin_tail tail{[] (const clap_plugin*) { return 0u; }};
@@ -355,6 +400,8 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
         return &state;
     if (std::strcmp (extensionId, CLAP_EXT_AUDIO_PORTS) == 0)
         return &audioPorts;
+    if (std::strcmp (extensionId, CLAP_EXT_AUDIO_PORTS_CONFIG) == 0)
+        return &audioPortsConfig;
     if (std::strcmp (extensionId, CLAP_EXT_LATENCY) == 0)
         return &latency;
     if (std::strcmp (extensionId, CLAP_EXT_TAIL) == 0)

@@ -1,7 +1,7 @@
 #pragma once
 
-// One CLAP instance of the plug-in: a PluginProcessor driven through CLAP's parameters, audio ports and
-// state. The host reaches it through clapPlugin().
+// One CLAP instance of the plug-in: a PluginProcessor driven through CLAP's parameters, audio ports (stereo
+// or mono) and state. The host reaches it through clapPlugin().
 #include "ClapParameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -25,6 +25,7 @@ private:
     bool init();
     bool activate (double sampleRate, uint32_t maximumFrames);
     void reset() noexcept;
+    bool selectLayout (clap_id id);
     clap_process_status process (const clap_process& data) noexcept;
     void processFrames (float* const* channels, uint32_t from, uint32_t to) noexcept;
     void applyEvent (const clap_event_header& event) noexcept;
@@ -57,6 +58,9 @@ private:
     std::array<std::atomic<float>*, clapParameters::settings.size()> rawValues{};
     std::atomic<bool> hostBypassed{false};
     int preparedBlockSize = 0;
+    // The audio ports' layout the host picked (stereo unless it picks mono) and its channels.
+    clap_id layoutId = 0;
+    int channels = 2;
 
     juce::AudioBuffer<float> block;
     juce::MidiBuffer noMidi;

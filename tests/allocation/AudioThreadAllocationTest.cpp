@@ -301,6 +301,8 @@ TEST (AudioThreadClap, AllocatesNothingInProcessOrFlush)
         static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
     const auto* state =
         static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    const auto* layouts = static_cast<const clap_plugin_audio_ports_config*> (
+        plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
 
     std::string saved;
     const clap_ostream sink{&saved, [] (const clap_ostream* self, const void* data, uint64_t size)
@@ -324,6 +326,16 @@ TEST (AudioThreadClap, AllocatesNothingInProcessOrFlush)
     for (int round = 0; round < 100; ++round)
     {
         const auto length = lengths[(size_t) round % std::size (lengths)];
+        // The second half in the mono layout, which the host picks between a deactivation and an activation.
+        if (round == 50)
+        {
+            plugin->stop_processing (plugin);
+            plugin->deactivate (plugin);
+            ASSERT_TRUE (layouts->select (plugin, 1));
+            ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, longest));
+            ASSERT_TRUE (plugin->start_processing (plugin));
+            input.channel_count = out.channel_count = 1;
+        }
         if (round % 25 == 24)
         {
             size_t position = 0;

@@ -106,6 +106,19 @@ public:
 
     bool ready() const { return active && params != nullptr && state != nullptr; }
 
+    // The audio ports' layout the host picks (audio-ports-config), between a deactivation and the next
+    // activation, as hosts must.
+    bool selectLayout (clap_id layout, double sampleRate = 48000.0, uint32_t maximumFrames = 512)
+    {
+        const auto* config = static_cast<const clap_plugin_audio_ports_config*> (
+            plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+        plugin->stop_processing (plugin);
+        plugin->deactivate (plugin);
+        const auto selected = config != nullptr && config->select (plugin, layout);
+        active = plugin->activate (plugin, sampleRate, 1, maximumFrames) && plugin->start_processing (plugin);
+        return selected && active;
+    }
+
     double value (clap_id id) const
     {
         double result = std::numeric_limits<double>::quiet_NaN();
@@ -121,19 +134,24 @@ public:
     clap_process_status process (juce::AudioBuffer<float>& audio, int start, int frames, const Events& events,
                                  bool inPlace) const
     {
-        float* outputs[] = {audio.getWritePointer (0, start), audio.getWritePointer (1, start)};
+        const auto channels = audio.getNumChannels();
+        std::vector<float*> outputs, inputs;
+        for (int channel = 0; channel < channels; ++channel)
+            outputs.push_back (audio.getWritePointer (channel, start));
+        inputs = outputs;
         juce::AudioBuffer<float> copy;
-        float* inputs[] = {outputs[0], outputs[1]};
         if (!inPlace)
         {
-            copy.makeCopyOf (juce::AudioBuffer<float> (outputs, 2, frames));
-            inputs[0] = copy.getWritePointer (0);
-            inputs[1] = copy.getWritePointer (1);
-            // What the host's output buffers held before: none of it may come through.
-            for (auto* channel : outputs)
-                std::fill (channel, channel + frames, 1.0e30f);
+            copy.makeCopyOf (juce::AudioBuffer<float> (outputs.data(), channels, frames));
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                inputs[(size_t) channel] = copy.getWritePointer (channel);
+                // What the host's output buffers held before: none of it may come through.
+                std::fill (outputs[(size_t) channel], outputs[(size_t) channel] + frames, 1.0e30f);
+            }
         }
-        clap_audio_buffer input{inputs, nullptr, 2, 0, 0}, output{outputs, nullptr, 2, 0, 0};
+        clap_audio_buffer input{inputs.data(), nullptr, (uint32_t) channels, 0, 0},
+            output{outputs.data(), nullptr, (uint32_t) channels, 0, 0};
         clap_process data{};
         data.steady_time = -1;
         data.frames_count = (uint32_t) frames;

@@ -130,7 +130,8 @@ TEST_F (ClapPlugin, TheFactoryOffersOnePluginWithTheProductsIdentity)
     std::vector<std::string> features;
     for (auto* const* feature = descriptor.features; *feature != nullptr; ++feature)
         features.emplace_back (*feature);
-    EXPECT_EQ (features, (std::vector<std::string>{"audio-effect", "compressor", "expander", "stereo"}));
+    EXPECT_EQ (features,
+               (std::vector<std::string>{"audio-effect", "compressor", "expander", "stereo", "mono"}));
 
     EXPECT_FALSE (Instance (module, rate, maximumFrames, "com.hollowbeam.other").plugin);
     Instance instance (module);
@@ -253,6 +254,60 @@ TEST_F (ClapPlugin, PlaysTheDemoSignalAsTheProcessorDoes)
             // The settings are heard: the plug-in did not pass the signal through.
             EXPECT_FALSE (bitIdentical (played, demo));
         }
+}
+
+// The mono layout a host picks: one channel in and out, played as the processor plays a mono bus; the
+// stereo layout again after it. No other layout is offered.
+TEST_F (ClapPlugin, PlaysMonoWhenTheHostPicksTheMonoLayout)
+{
+    Instance instance (module, rate, maximumFrames);
+    ASSERT_TRUE (instance.ready());
+    const auto* config = static_cast<const clap_plugin_audio_ports_config*> (
+        instance.plugin->get_extension (instance.plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+    const auto* ports = static_cast<const clap_plugin_audio_ports*> (
+        instance.plugin->get_extension (instance.plugin, CLAP_EXT_AUDIO_PORTS));
+    ASSERT_TRUE (config && ports);
+    ASSERT_EQ (config->count (instance.plugin), 2u);
+    const std::pair<const char*, uint32_t> expectedLayouts[] = {{CLAP_PORT_STEREO, 2}, {CLAP_PORT_MONO, 1}};
+    for (uint32_t index = 0; index < 2; ++index)
+    {
+        clap_audio_ports_config layout{};
+        ASSERT_TRUE (config->get (instance.plugin, index, &layout));
+        EXPECT_EQ (layout.id, index);
+        EXPECT_EQ (layout.input_port_count, 1u);
+        EXPECT_EQ (layout.output_port_count, 1u);
+        EXPECT_STREQ (layout.main_input_port_type, expectedLayouts[index].first);
+        EXPECT_EQ (layout.main_input_channel_count, expectedLayouts[index].second);
+        EXPECT_EQ (layout.main_output_channel_count, expectedLayouts[index].second);
+    }
+    EXPECT_FALSE (instance.selectLayout (2));
+
+    const EngineSettings setting{rate, maximumFrames, 9.0f, 4, 8, bright, true};
+    const auto demo = makeDemoSignal (rate, 2.0);
+    juce::AudioBuffer<float> mono (1, demo.getNumSamples());
+    mono.copyFrom (0, 0, demo, 0, 0, demo.getNumSamples());
+    auto expected = mono;
+    processInBlocks (*makePreparedProcessor (setting), expected, maximumFrames);
+
+    ASSERT_TRUE (instance.selectLayout (1));
+    clap_audio_port_info info{};
+    ASSERT_TRUE (ports->get (instance.plugin, 0, false, &info));
+    EXPECT_EQ (info.channel_count, 1u);
+    EXPECT_STREQ (info.port_type, CLAP_PORT_MONO);
+    instance.flush (settingsOf (setting));
+    auto played = mono;
+    instance.processInBlocks (played, {maximumFrames}, false);
+    EXPECT_TRUE (sameBits (played, expected));
+
+    ASSERT_TRUE (instance.selectLayout (0));
+    ASSERT_TRUE (ports->get (instance.plugin, 0, true, &info));
+    EXPECT_EQ (info.channel_count, 2u);
+    auto stereoExpected = demo;
+    processInBlocks (*makePreparedProcessor ({rate, maximumFrames, 9.0f, 4, 8, bright}), stereoExpected,
+                     maximumFrames);
+    auto stereo = demo;
+    instance.processInBlocks (stereo, {maximumFrames}, true);
+    EXPECT_TRUE (sameBits (stereo, stereoExpected));
 }
 
 // Blocks longer than the engine is prepared for (a host that announces 8192 frames) are played in pieces,
