@@ -1,6 +1,7 @@
-// The module's entry point and factory: what a CLAP host finds in Corvalis.clap, one plug-in on
-// ClapPlugin.
+// The module's entry point and factories: what a CLAP host finds in Corvalis.clap, one plug-in on
+// ClapPlugin and the provider of its factory presets.
 #include "ClapPlugin.h"
+#include "ClapPresets.h"
 
 #include <cstring>
 
@@ -25,5 +26,12 @@ extern "C" CLAP_EXPORT const clap_plugin_entry clap_entry{
     [] (const char*) { return true; },
     [] {},
     [] (const char* id) -> const void*
-    { return std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr; },
+    {
+        if (std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0)
+            return &factory;
+        if (std::strcmp (id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+            std::strcmp (id, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+            return &clapPresets::discoveryFactory();
+        return nullptr;
+    },
 };

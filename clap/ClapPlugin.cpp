@@ -1,4 +1,5 @@
 #include "ClapPlugin.h"
+#include "ClapPresets.h"
 
 #include "ProductFacts.h"
 #include "processor/FrontEnd.h"
@@ -85,6 +86,8 @@ ClapPlugin::ClapPlugin (const clap_host* hostToUse)
 bool ClapPlugin::init()
 {
     hostParams = static_cast<const clap_host_params*> (host->get_extension (host, CLAP_EXT_PARAMS));
+    hostPresetLoad =
+        static_cast<const clap_host_preset_load*> (host->get_extension (host, CLAP_EXT_PRESET_LOAD));
     return true;
 }
 
@@ -326,11 +329,35 @@ bool ClapPlugin::load (const clap_istream& stream)
             break;
         state.write (piece, (size_t) count);
     }
-    if (!processor->restoreState (state.getData(), (int) state.getDataSize()))
+    return restore (state.getData(), state.getDataSize());
+}
+
+// A state the processor takes (else nothing changes), and the host told to read the values again.
+bool ClapPlugin::restore (const void* data, size_t size)
+{
+    if (!processor->restoreState (data, (int) size))
         return false;
     if (hostParams != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
     return true;
+}
+
+// A factory preset that the host found through the preset-discovery provider: a whole state, as every
+// VST3 preset file is.
+bool ClapPlugin::loadPreset (uint32_t kind, const char* location, const char* key)
+{
+    const auto state = kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN && key != nullptr
+                           ? clapPresets::stateOf (key)
+                           : std::nullopt;
+    const auto loaded = state && restore (state->getData(), state->getSize());
+    if (hostPresetLoad != nullptr)
+    {
+        if (loaded)
+            hostPresetLoad->loaded (host, kind, location, key);
+        else
+            hostPresetLoad->on_error (host, kind, location, key, 0, "no such factory preset");
+    }
+    return loaded;
 }
 
 const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
@@ -391,6 +418,10 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
         },
         [] (const clap_plugin* p, clap_id id) { return of (p).selectLayout (id); },
     };
+    static const clap_plugin_preset_load presetLoad{
+        [] (const clap_plugin* p, uint32_t kind, const char* location, const char* key)
+        { return of (p).loadPreset (kind, location, key); },
+    };
     static const clap_plugin_latency latency{[] (const clap_plugin*) { return 0u; }};
     static const clap_plugin_tail tail{[] (const clap_plugin*) { return 0u; }};
 
@@ -402,6 +433,9 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
         return &audioPorts;
     if (std::strcmp (extensionId, CLAP_EXT_AUDIO_PORTS_CONFIG) == 0)
         return &audioPortsConfig;
+    if (std::strcmp (extensionId, CLAP_EXT_PRESET_LOAD) == 0 ||
+        std::strcmp (extensionId, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        return &presetLoad;
     if (std::strcmp (extensionId, CLAP_EXT_LATENCY) == 0)
         return &latency;
     if (std::strcmp (extensionId, CLAP_EXT_TAIL) == 0)

@@ -1,7 +1,7 @@
 #pragma once
 
 // One CLAP instance of the plug-in: a PluginProcessor driven through CLAP's parameters, audio ports (stereo
-// or mono) and state. The host reaches it through clapPlugin().
+// or mono), state and factory presets. The host reaches it through clapPlugin().
 #include "ClapParameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -38,6 +38,8 @@ private:
 
     bool save (const clap_ostream& stream);
     bool load (const clap_istream& stream);
+    bool restore (const void* data, size_t size);
+    bool loadPreset (uint32_t kind, const char* location, const char* key);
 
     static ClapPlugin& of (const clap_plugin* plugin) noexcept
     {
@@ -47,6 +49,7 @@ private:
 
     const clap_host* host;
     const clap_host_params* hostParams = nullptr;
+    const clap_host_preset_load* hostPresetLoad = nullptr;
     clap_plugin plugin;
 
     // The framework's message manager (its timers and message queue), which the processor's parameter tree

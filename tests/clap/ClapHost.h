@@ -180,6 +180,8 @@ public:
     const clap_plugin_params* params = nullptr;
     const clap_plugin_state* state = nullptr;
     int valueRescans = 0;
+    // What the plug-in told the host of preset loads: the keys it loaded and those it could not.
+    std::vector<std::string> presetsLoaded, presetErrors;
 
 private:
     bool active = false;
@@ -190,6 +192,11 @@ private:
                                 },
                                 [] (const clap_host*, clap_id, clap_param_clear_flags) {},
                                 [] (const clap_host*) {}};
+    clap_host_preset_load hostPresetLoad{
+        [] (const clap_host* self, uint32_t, const char*, const char* key, int32_t, const char*)
+        { static_cast<Instance*> (self->host_data)->presetErrors.emplace_back (key); },
+        [] (const clap_host* self, uint32_t, const char*, const char* key)
+        { static_cast<Instance*> (self->host_data)->presetsLoaded.emplace_back (key); }};
     clap_host host{CLAP_VERSION_INIT,
                    this,
                    "Corvalis tests",
@@ -198,9 +205,12 @@ private:
                    "1",
                    [] (const clap_host* self, const char* id) -> const void*
                    {
-                       return std::strcmp (id, CLAP_EXT_PARAMS) == 0
-                                  ? &static_cast<Instance*> (self->host_data)->hostParams
-                                  : nullptr;
+                       auto& instance = *static_cast<Instance*> (self->host_data);
+                       if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
+                           return &instance.hostParams;
+                       if (std::strcmp (id, CLAP_EXT_PRESET_LOAD) == 0)
+                           return &instance.hostPresetLoad;
+                       return nullptr;
                    },
                    [] (const clap_host*) {},
                    [] (const clap_host*) {},
