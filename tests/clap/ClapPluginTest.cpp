@@ -106,7 +106,9 @@ bool loadInPieces (const Instance& instance, const std::vector<char>& bytes, siz
         {
             auto& from = *static_cast<Source*> (self->ctx);
             const auto count = std::min<uint64_t> ({size, from.piece, from.bytes.size() - from.position});
-            std::memcpy (data, from.bytes.data() + from.position, count);
+            // An empty block has no data to copy from.
+            if (count > 0)
+                std::memcpy (data, from.bytes.data() + from.position, count);
             from.position += count;
             return (int64_t) count;
         }};
