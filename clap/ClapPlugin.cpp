@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -36,16 +35,11 @@ size_t toneOf (double value)
     return (size_t) std::clamp<long> (std::lround (value), 0, product::voicings::count - 1);
 }
 
-// The number a whole text spells (surrounding blanks allowed), or nothing.
-std::optional<double> numberIn (const char* text)
+// Whether a whole text (surrounding blanks allowed) is a plain decimal number, read the same in every
+// locale, as the parameters' own text functions read it.
+bool isNumber (const juce::String& text)
 {
-    char* end = nullptr;
-    const auto number = std::strtod (text, &end);
-    if (end == text)
-        return std::nullopt;
-    while (*end == ' ')
-        ++end;
-    return *end == '\0' && std::isfinite (number) ? std::optional (number) : std::nullopt;
+    return text.containsAnyOf ("0123456789") && text.containsOnly ("0123456789.+-");
 }
 
 void copyText (const char* text, char* destination, size_t capacity)
@@ -289,10 +283,11 @@ bool ClapPlugin::textToValue (clap_id id, const char* text, double& value) const
         value = (double) (found - names.begin());
         return true;
     }
-    if (!numberIn (text))
+    const auto number = juce::String::fromUTF8 (text).trim();
+    if (!isNumber (number))
         return false;
     const auto& parameter = *parameters[*i];
-    value = parameter.convertFrom0to1 (parameter.getValueForText (juce::String::fromUTF8 (text)));
+    value = parameter.convertFrom0to1 (parameter.getValueForText (number));
     return true;
 }
 

@@ -218,8 +218,13 @@ TEST_F (ClapPlugin, ValuesBecomeTextAndTextBecomesValues)
         ASSERT_TRUE (instance.params->text_to_value (instance.plugin, t.id, t.text, &value)) << t.text;
         EXPECT_NEAR (value, t.value, 1e-5) << t.text;
     }
-    for (const auto& [id, text] : std::vector<std::pair<clap_id, const char*>>{
-             {effectId, "loud"}, {effectId, ""}, {toneId, "Purple"}, {bypassId, "maybe"}, {99, "1"}})
+    for (const auto& [id, text] : std::vector<std::pair<clap_id, const char*>>{{effectId, "loud"},
+                                                                               {effectId, ""},
+                                                                               {effectId, "-"},
+                                                                               {effectId, "6 dB"},
+                                                                               {toneId, "Purple"},
+                                                                               {bypassId, "maybe"},
+                                                                               {99, "1"}})
     {
         double value = -99.0;
         EXPECT_FALSE (instance.params->text_to_value (instance.plugin, id, text, &value)) << text;
