@@ -153,6 +153,7 @@ clap_process_status ClapPlugin::process (const clap_process& data) noexcept
         }
     }
     processFrames (output.data32, done, frames);
+    sendEditorChanges (data.out_events);
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -355,6 +356,60 @@ bool ClapPlugin::loadPreset (uint32_t kind, const char* location, const char* ke
     return loaded;
 }
 
+// The editor, in a window of the host's own (X11, embedded); one per instance, as in every format, and only
+// for a host whose timer can run it.
+bool ClapPlugin::createGui (const char* api, bool isFloating)
+{
+    if (gui != nullptr || isFloating || std::strcmp (api, CLAP_WINDOW_API_X11) != 0 ||
+        host->get_extension (host, CLAP_EXT_TIMER_SUPPORT) == nullptr ||
+        processor->getActiveEditor() != nullptr)
+        return false;
+    gui = std::make_unique<ClapGui> (*processor, host,
+                                     [this] (ClapGui::Change change, clap_id id, double value)
+                                     { tellHost (change, id, value); });
+    return true;
+}
+
+// A change the editor made, queued for the next process() or flush, which the host is asked for. The queue
+// holds more than a user's hand makes between two blocks; a change that finds it full is not told.
+void ClapPlugin::tellHost (ClapGui::Change change, clap_id id, double value)
+{
+    const auto scope = editorQueue.write (1);
+    if (scope.blockSize1 > 0)
+        editorChanges[(size_t) scope.startIndex1] = {change, id, value};
+    if (hostParams != nullptr)
+        hostParams->request_flush (host);
+}
+
+void ClapPlugin::sendEditorChanges (const clap_output_events* events) noexcept
+{
+    if (events == nullptr)
+        return;
+    const auto scope = editorQueue.read (editorQueue.getNumReady());
+    scope.forEach (
+        [&] (int index)
+        {
+            const auto& change = editorChanges[(size_t) index];
+            if (change.change == ClapGui::Change::value)
+            {
+                clap_event_param_value event{};
+                event.header = {sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+                event.param_id = change.id;
+                event.note_id = event.port_index = event.channel = event.key = -1;
+                event.value = change.value;
+                events->try_push (events, &event.header);
+                return;
+            }
+            clap_event_param_gesture event{};
+            event.header = {sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID,
+                            change.change == ClapGui::Change::gestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                                           : CLAP_EVENT_PARAM_GESTURE_END,
+                            0};
+            event.param_id = change.id;
+            events->try_push (events, &event.header);
+        });
+}
+
 const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
 {
     static const clap_plugin_params params{
@@ -367,10 +422,11 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
         { return of (p).valueToText (id, value, text, capacity); },
         [] (const clap_plugin* p, clap_id id, const char* text, double* value)
         { return of (p).textToValue (id, text, *value); },
-        [] (const clap_plugin* p, const clap_input_events* in, const clap_output_events*)
+        [] (const clap_plugin* p, const clap_input_events* in, const clap_output_events* out)
         {
             if (in != nullptr)
                 of (p).applyEvents (*in);
+            of (p).sendEditorChanges (out);
         },
     };
     static const clap_plugin_state state{
@@ -417,6 +473,65 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
         [] (const clap_plugin* p, uint32_t kind, const char* location, const char* key)
         { return of (p).loadPreset (kind, location, key); },
     };
+    static const clap_plugin_gui guiExtension{
+        [] (const clap_plugin*, const char* api, bool isFloating)
+        { return !isFloating && std::strcmp (api, CLAP_WINDOW_API_X11) == 0; },
+        [] (const clap_plugin*, const char** api, bool* isFloating)
+        {
+            *api = CLAP_WINDOW_API_X11;
+            *isFloating = false;
+            return true;
+        },
+        [] (const clap_plugin* p, const char* api, bool isFloating)
+        { return of (p).createGui (api, isFloating); },
+        [] (const clap_plugin* p) { of (p).gui.reset(); },
+        [] (const clap_plugin*, double) { return false; },
+        [] (const clap_plugin* p, uint32_t* width, uint32_t* height)
+        {
+            const auto& shown = of (p).gui;
+            if (shown == nullptr)
+                return false;
+            *width = shown->width();
+            *height = shown->height();
+            return true;
+        },
+        // The editor has the size its layout is made for.
+        [] (const clap_plugin*) { return false; },
+        [] (const clap_plugin*, clap_gui_resize_hints*) { return false; },
+        [] (const clap_plugin*, uint32_t*, uint32_t*) { return false; },
+        [] (const clap_plugin* p, uint32_t width, uint32_t height)
+        {
+            const auto& shown = of (p).gui;
+            return shown != nullptr && width == shown->width() && height == shown->height();
+        },
+        [] (const clap_plugin* p, const clap_window* window)
+        {
+            const auto& shown = of (p).gui;
+            return shown != nullptr && window != nullptr &&
+                   std::strcmp (window->api, CLAP_WINDOW_API_X11) == 0 && shown->setParent (window->x11);
+        },
+        [] (const clap_plugin*, const clap_window*) { return false; },
+        [] (const clap_plugin*, const char*) {},
+        [] (const clap_plugin* p)
+        {
+            const auto& shown = of (p).gui;
+            if (shown != nullptr)
+                shown->setVisible (true);
+            return shown != nullptr;
+        },
+        [] (const clap_plugin* p)
+        {
+            const auto& shown = of (p).gui;
+            if (shown != nullptr)
+                shown->setVisible (false);
+            return shown != nullptr;
+        },
+    };
+    static const clap_plugin_timer_support timers{[] (const clap_plugin* p, clap_id timer)
+                                                  {
+                                                      if (of (p).gui != nullptr)
+                                                          of (p).gui->onTimer (timer);
+                                                  }};
     static const clap_plugin_latency latency{[] (const clap_plugin*) { return 0u; }};
     static const clap_plugin_tail tail{[] (const clap_plugin*) { return 0u; }};
 
@@ -431,6 +546,10 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
     if (std::strcmp (extensionId, CLAP_EXT_PRESET_LOAD) == 0 ||
         std::strcmp (extensionId, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
         return &presetLoad;
+    if (std::strcmp (extensionId, CLAP_EXT_GUI) == 0)
+        return &guiExtension;
+    if (std::strcmp (extensionId, CLAP_EXT_TIMER_SUPPORT) == 0)
+        return &timers;
     if (std::strcmp (extensionId, CLAP_EXT_LATENCY) == 0)
         return &latency;
     if (std::strcmp (extensionId, CLAP_EXT_TAIL) == 0)

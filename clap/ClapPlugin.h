@@ -1,7 +1,9 @@
 #pragma once
 
 // One CLAP instance of the plug-in: a PluginProcessor driven through CLAP's parameters, audio ports (stereo
-// or mono), state and factory presets. The host reaches it through clapPlugin().
+// or mono), state, factory presets and the editor in the host's window. The host reaches it through
+// clapPlugin().
+#include "ClapGui.h"
 #include "ClapParameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -41,6 +43,10 @@ private:
     bool restore (const void* data, size_t size);
     bool loadPreset (uint32_t kind, const char* location, const char* key);
 
+    bool createGui (const char* api, bool isFloating);
+    void tellHost (ClapGui::Change change, clap_id id, double value);
+    void sendEditorChanges (const clap_output_events* events) noexcept;
+
     static ClapPlugin& of (const clap_plugin* plugin) noexcept
     {
         return *static_cast<ClapPlugin*> (plugin->plugin_data);
@@ -67,4 +73,17 @@ private:
 
     juce::AudioBuffer<float> block;
     juce::MidiBuffer noMidi;
+
+    // The editor's changes on their way to the host (written on the main thread, sent from process() or
+    // flush), and the editor, which goes before the processor.
+    struct EditorChange
+    {
+        ClapGui::Change change;
+        clap_id id;
+        double value;
+    };
+    static constexpr int editorQueueSize = 256;
+    juce::AbstractFifo editorQueue{editorQueueSize};
+    std::array<EditorChange, editorQueueSize> editorChanges{};
+    std::unique_ptr<ClapGui> gui;
 };

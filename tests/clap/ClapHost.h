@@ -182,6 +182,49 @@ public:
     int valueRescans = 0;
     // What the plug-in told the host of preset loads: the keys it loaded and those it could not.
     std::vector<std::string> presetsLoaded, presetErrors;
+    // What it asked of the host's window and timers, and how often it asked for a flush.
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+    std::vector<clap_id> timers;
+    int flushRequests = 0;
+
+    // An event the plug-in gave the host: its type, parameter and (for a value) value.
+    struct Told
+    {
+        uint16_t type;
+        clap_id id;
+        double value;
+        bool operator== (const Told&) const = default;
+
+        friend void PrintTo (const Told& told, std::ostream* stream)
+        {
+            *stream << "{type " << told.type << ", parameter " << told.id << ", " << told.value << "}";
+        }
+    };
+
+    // The events the plug-in gives the host in a flush.
+    std::vector<Told> flushTold() const
+    {
+        std::vector<Told> told;
+        const clap_output_events out{
+            &told, [] (const clap_output_events* self, const clap_event_header* event)
+            {
+                auto& into = *static_cast<std::vector<Told>*> (self->ctx);
+                if (event->type == CLAP_EVENT_PARAM_VALUE)
+                {
+                    const auto* change = reinterpret_cast<const clap_event_param_value*> (event);
+                    into.push_back ({event->type, change->param_id, change->value});
+                }
+                else
+                {
+                    const auto* gesture = reinterpret_cast<const clap_event_param_gesture*> (event);
+                    into.push_back ({event->type, gesture->param_id, 0.0});
+                }
+                return true;
+            }};
+        const Events none;
+        params->flush (plugin, none.list(), &out);
+        return told;
+    }
 
 private:
     bool active = false;
@@ -191,7 +234,31 @@ private:
                                         ++static_cast<Instance*> (self->host_data)->valueRescans;
                                 },
                                 [] (const clap_host*, clap_id, clap_param_clear_flags) {},
-                                [] (const clap_host*) {}};
+                                [] (const clap_host* self)
+                                { ++static_cast<Instance*> (self->host_data)->flushRequests; }};
+    clap_host_gui hostGui{
+        [] (const clap_host*) {},
+        [] (const clap_host* self, uint32_t width, uint32_t height)
+        {
+            static_cast<Instance*> (self->host_data)->resizeRequests.emplace_back (width, height);
+            return true;
+        },
+        [] (const clap_host*) { return false; }, [] (const clap_host*) { return false; },
+        [] (const clap_host*, bool) {}};
+    clap_host_timer_support hostTimers{
+        [] (const clap_host* self, uint32_t, clap_id* id)
+        {
+            auto& registered = static_cast<Instance*> (self->host_data)->timers;
+            *id = (clap_id) registered.size() + 7;
+            registered.push_back (*id);
+            return true;
+        },
+        [] (const clap_host* self, clap_id id)
+        {
+            auto& registered = static_cast<Instance*> (self->host_data)->timers;
+            registered.erase (std::remove (registered.begin(), registered.end(), id), registered.end());
+            return true;
+        }};
     clap_host_preset_load hostPresetLoad{
         [] (const clap_host* self, uint32_t, const char*, const char* key, int32_t, const char*)
         { static_cast<Instance*> (self->host_data)->presetErrors.emplace_back (key); },
@@ -210,6 +277,10 @@ private:
                            return &instance.hostParams;
                        if (std::strcmp (id, CLAP_EXT_PRESET_LOAD) == 0)
                            return &instance.hostPresetLoad;
+                       if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+                           return &instance.hostGui;
+                       if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
+                           return &instance.hostTimers;
                        return nullptr;
                    },
                    [] (const clap_host*) {},
