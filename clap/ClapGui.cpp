@@ -18,6 +18,9 @@ ClapGui::ClapGui (PluginProcessor& processorToShow, const clap_host* hostToUse, 
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     if (hostTimers != nullptr)
         hostTimers->register_timer (host, timerPeriodMs, &timer);
+    for (size_t i = 0; i < clapParameters::settings.size(); ++i)
+        shownValues[i] = frontEnd::plainValueOf (
+            *processor.parameters.getParameter (clapParameters::settings[i].parameter->id));
     editor.reset (processor.createEditorIfNeeded());
     frame = std::make_unique<embeddedEditor::Frame> (*editor);
     editor->addComponentListener (this);
@@ -47,21 +50,41 @@ void ClapGui::setVisible (bool visible)
 
 void ClapGui::onTimer (clap_id id)
 {
-    if (id == timer)
-        embeddedEditor::dispatchPendingMessages();
+    if (id != timer)
+        return;
+    showHostValues();
+    embeddedEditor::dispatchPendingMessages();
+}
+
+// The host sets the parameters without the framework's listeners (on the audio thread, which must not
+// lock); the editor's controls hear of it here, and the host is not told its own values back.
+void ClapGui::showHostValues()
+{
+    const juce::ScopedValueSetter<bool> fromHost (showingHostValue, true);
+    for (size_t i = 0; i < clapParameters::settings.size(); ++i)
+    {
+        auto& parameter = *processor.parameters.getParameter (clapParameters::settings[i].parameter->id);
+        const auto value = frontEnd::plainValueOf (parameter);
+        if (value == shownValues[i])
+            continue;
+        shownValues[i] = value;
+        parameter.sendValueChangedMessageToListeners (parameter.getValue());
+    }
 }
 
 // A change the editor made, on the main thread; one from the host (its events, a restored state) comes
 // from elsewhere or not through the listeners at all.
 void ClapGui::tell (Change change, int parameterIndex)
 {
-    if (!juce::MessageManager::existsAndIsCurrentThread())
+    if (showingHostValue || !juce::MessageManager::existsAndIsCurrentThread())
         return;
-    for (const auto& setting : clapParameters::settings)
+    for (size_t i = 0; i < clapParameters::settings.size(); ++i)
     {
-        auto* parameter = processor.parameters.getParameter (setting.parameter->id);
-        if (parameter->getParameterIndex() == parameterIndex)
-            tellHost (change, setting.id, frontEnd::plainValueOf (*parameter));
+        auto& parameter = *processor.parameters.getParameter (clapParameters::settings[i].parameter->id);
+        if (parameter.getParameterIndex() != parameterIndex)
+            continue;
+        shownValues[i] = frontEnd::plainValueOf (parameter);
+        tellHost (change, clapParameters::settings[i].id, shownValues[i]);
     }
 }
 

@@ -2,7 +2,7 @@
 
 // The editor in a CLAP host's X11 window: made and shown on the host's main thread, its messages and window
 // events run by the host's timer, every change it makes to a setting told to the host (a gesture around
-// it, so that the host records it as automation).
+// it, so that the host records it as automation), and every change the host makes shown.
 #include "ClapParameters.h"
 #include "editor/EmbeddedEditor.h"
 #include "processor/PluginProcessor.h"
@@ -36,6 +36,7 @@ public:
 
 private:
     void tell (Change change, int parameterIndex);
+    void showHostValues();
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
@@ -48,6 +49,10 @@ private:
     const clap_host_timer_support* hostTimers;
     TellHost tellHost;
     clap_id timer = CLAP_INVALID_ID;
+    // Each setting's value as the editor last showed it: the host's changes (its events, a restored state)
+    // reach the editor at the next timer.
+    std::array<float, clapParameters::settings.size()> shownValues{};
+    bool showingHostValue = false;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<embeddedEditor::Frame> frame;
 };

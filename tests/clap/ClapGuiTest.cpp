@@ -1,6 +1,7 @@
 // The built Corvalis.clap's editor in a CLAP host's window on an X server: embedded in the host's X11
 // window, run by the host's timer, the agreement first (the host asked to make room for the editor once
-// it is accepted), and a click on Sharp told to the host as a gesture around the new value of Tone.
+// it is accepted), a click on Sharp told to the host as a gesture around the new value of Tone, and the
+// host's own change of Tone shown.
 #include "ClapHost.h"
 #include "x11/EditorOnScreen.h"
 
@@ -10,6 +11,8 @@ using namespace onscreen::layout;
 namespace
 {
 constexpr clap_id toneId = 4;
+// The tone that the host sets, besides layout::natural and layout::sharp.
+constexpr int mellow = 1;
 
 class ClapGui : public OnScreenTest
 {
@@ -92,6 +95,20 @@ TEST_F (ClapGui, ShowsTheAgreementThenTheEditorInTheHostsWindowAndTellsTheHostOf
                                                         {CLAP_EVENT_PARAM_VALUE, toneId, (double) sharp},
                                                         {CLAP_EVENT_PARAM_GESTURE_END, toneId, 0.0}}));
     EXPECT_TRUE (instance.flushTold().empty()) << "told once";
+
+    // The host's own change (its automation, its controls) shows in the editor, and is not told back.
+    clapHost::Events mellowFromHost;
+    mellowFromHost.add (0, toneId, mellow);
+    instance.flush (mellowFromHost);
+    ASSERT_TRUE (pump (
+        [&]
+        {
+            return shot = xsession::captureScreen ({0, 0, 550, 328}),
+                   showsColour (shot, segmentFill (mellow), accent);
+        }))
+        << "see " << saveArtefact (shot, "clap-editor-mellow.png").getFullPathName();
+    EXPECT_TRUE (showsColour (shot, segmentFill (sharp), background));
+    EXPECT_TRUE (instance.flushTold().empty()) << "the host's own value told back";
 
     gui->destroy (instance.plugin);
     EXPECT_TRUE (instance.timers.empty());
