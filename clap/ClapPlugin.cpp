@@ -402,8 +402,9 @@ void ClapPlugin::sendEditorChanges (const clap_output_events* events) noexcept
             }
             clap_event_param_gesture event{};
             event.header = {sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID,
-                            change.change == ClapGui::Change::gestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                                                           : CLAP_EVENT_PARAM_GESTURE_END,
+                            (uint16_t) (change.change == ClapGui::Change::gestureBegin
+                                            ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                            : CLAP_EVENT_PARAM_GESTURE_END),
                             0};
             event.param_id = change.id;
             events->try_push (events, &event.header);
