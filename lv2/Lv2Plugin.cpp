@@ -1,6 +1,8 @@
 #include "Lv2Plugin.h"
 #include "Lv2Support.h"
 
+#include "processor/FrontEnd.h"
+
 #include "ProductFacts.h"
 
 #include <lv2/atom/atom.h>
@@ -18,10 +20,6 @@
 
 namespace
 {
-// Blocks are processed in pieces of at most this many frames, whatever the host announces or sends: the
-// engine's buffers stay small, and a block longer than announced is no fault.
-constexpr int largestPreparedBlock = 4096;
-
 // The block length a host announces through the options feature (the maximum, else the nominal one), in
 // either integer encoding and whatever size it gives; 0 when it announces none.
 int announcedBlockLength (const LV2_Options_Option* options, LV2_URID_Map& map)
@@ -54,7 +52,7 @@ int announcedBlockLength (const LV2_Options_Option* options, LV2_URID_Map& map)
         (option->key == maximum ? maximumLength : nominalLength) = length;
     }
     const auto length = maximumLength > 0 ? maximumLength : nominalLength;
-    return length > 0 ? (int) std::min<int64_t> (length, largestPreparedBlock) : 0;
+    return length > 0 ? (int) std::min<int64_t> (length, frontEnd::largestPreparedBlock) : 0;
 }
 
 // The block a state text holds, in the framework's base64 form ("<byte count>.<6-bit groups>"), or
@@ -111,7 +109,7 @@ std::optional<float> numberIn (const LV2_Atom& atom, const auto& urids)
 
 Lv2Plugin::Lv2Plugin (double rate, const LV2_Feature* const* features)
     : processor (std::make_unique<PluginProcessor>()), sampleRate (rate),
-      preparedBlockSize (largestPreparedBlock)
+      preparedBlockSize (frontEnd::largestPreparedBlock)
 {
     for (size_t i = 0; i < lv2ports::parameterPorts.size(); ++i)
     {
@@ -283,7 +281,7 @@ void Lv2Plugin::reportValues() noexcept
     }
     for (size_t i = 0; i < parameters.size() && forge.size - forge.offset >= 2 * reportSize; ++i)
     {
-        const auto value = lv2support::plainValueOf (*parameters[i]);
+        const auto value = frontEnd::plainValueOf (*parameters[i]);
         // A port that holds the value already needs no word (Ardour's automation of a 1.0.2 property sends
         // the same value at every block).
         if (portsToReport[i] && (parameterPortData[i] == nullptr || *parameterPortData[i] == value))
@@ -346,12 +344,9 @@ void Lv2Plugin::applyChangedPorts() noexcept
     }
 }
 
-// The parameter's value and the raw value the engine compares at every block, both plain atomic stores.
 void Lv2Plugin::setPlainValue (size_t parameterPort, float value) noexcept
 {
-    auto& parameter = *parameters[parameterPort];
-    parameter.setValue (parameter.convertTo0to1 (value));
-    rawValues[parameterPort]->store (lv2support::plainValueOf (parameter));
+    frontEnd::setPlainValue (*parameters[parameterPort], *rawValues[parameterPort], value);
 }
 
 // Called by a restore, which the host never runs beside a block.
@@ -366,21 +361,12 @@ void Lv2Plugin::takePortsAsSeen() noexcept
     }
 }
 
-// The ports set the parameters without the framework's listeners (which lock), so the parameter tree that
-// the state is written from may lag behind them; it catches up here, off the audio thread.
-void Lv2Plugin::syncParameterTree()
-{
-    for (size_t i = 0; i < parameters.size(); ++i)
-        processor->parameters.getParameterAsValue (lv2ports::parameterPorts[i].parameter->id) =
-            rawValues[i]->load();
-}
-
 LV2_State_Status Lv2Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     if (uridMap == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
 
-    syncParameterTree();
+    frontEnd::syncParameterTree (*processor);
     juce::MemoryBlock state;
     processor->getStateInformation (state);
     const auto text = state.toBase64Encoding();

@@ -49,7 +49,6 @@ private:
     void reportPort (size_t parameterPort, float value) noexcept;
     void reportProperty (size_t parameterPort, float value) noexcept;
     void takePortsAsSeen() noexcept;
-    void syncParameterTree();
 
     // The framework's message manager (its timers and message queue), which the processor's parameter tree
     // needs; it opens no display. Only the UI does.

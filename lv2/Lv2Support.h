@@ -1,6 +1,6 @@
 #pragma once
 
-// What the DSP and the UI both take from their host and give their parameters.
+// What the DSP and the UI both take from their host.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <lv2/core/lv2.h>
 
@@ -15,11 +15,5 @@ inline const void* findFeature (const LV2_Feature* const* features, const char* 
         if (std::strcmp ((*feature)->URI, uri) == 0)
             return (*feature)->data;
     return nullptr;
-}
-
-// A parameter's value as its port carries it: plain (dB, step, tone index), as the parameter snapped it.
-inline float plainValueOf (const juce::RangedAudioParameter& parameter)
-{
-    return parameter.convertFrom0to1 (parameter.getValue());
 }
 } // namespace lv2support

@@ -5,7 +5,8 @@
 #include "Lv2Support.h"
 
 #include "ProductFacts.h"
-#include "looks/Palette.h"
+#include "editor/EmbeddedEditor.h"
+#include "processor/FrontEnd.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -14,35 +15,8 @@
 #include <cstring>
 #include <optional>
 
-namespace juce
-{
-// The framework's own dispatch of one pending message or window event on Linux (not in its headers).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-// How many messages and window events one idle call dispatches at most, so that a flood of them cannot
-// hold up the host's own loop.
-constexpr int messagesPerIdle = 200;
-
-// What the host's window holds: the editor, at its own size, in the top left corner. A host may give the
-// window another size (suil's GTK wrapper, in jalv.gtk3 and others, stretches an embedded window over all
-// the room the host has, which never shrinks after the agreement): the frame takes it, and the editor keeps
-// the size its layout is made for.
-class EditorFrame : public juce::Component
-{
-public:
-    explicit EditorFrame (juce::Component& editorToHold)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editorToHold);
-        setSize (editorToHold.getWidth(), editorToHold.getHeight());
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (backgroundColour); }
-};
-
 class Lv2Editor : private juce::AudioProcessorListener, private juce::ComponentListener
 {
 public:
@@ -68,7 +42,7 @@ public:
         }
 
         editor.reset (processor.createEditorIfNeeded());
-        frame = std::make_unique<EditorFrame> (*editor);
+        frame = std::make_unique<embeddedEditor::Frame> (*editor);
         frame->addToDesktop (0, parentWindow);
         frame->setVisible (true);
         editor->addComponentListener (this);
@@ -97,14 +71,12 @@ public:
         const juce::ScopedValueSetter<bool> fromHost (applyingHostValue, true);
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
         // As the parameter snapped it, so that the host is not told its own value back.
-        hostValues[*i] = lv2support::plainValueOf (parameter);
+        hostValues[*i] = frontEnd::plainValueOf (parameter);
     }
 
     int idle()
     {
-        for (int i = 0; i < messagesPerIdle && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
+        embeddedEditor::dispatchPendingMessages();
         // Changes made off the message thread (a state restored by the host, a property message) reach the
         // host here.
         for (size_t i = 0; i < parameters.size(); ++i)
@@ -123,7 +95,7 @@ private:
 
     void sendToHost (size_t i)
     {
-        auto value = lv2support::plainValueOf (*parameters[i]);
+        auto value = frontEnd::plainValueOf (*parameters[i]);
         if (value == hostValues[i])
             return;
         hostValues[i] = value;
@@ -181,7 +153,7 @@ private:
     std::array<float, lv2ports::parameterPorts.size()> hostValues{};
     bool applyingHostValue = false;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<EditorFrame> frame;
+    std::unique_ptr<embeddedEditor::Frame> frame;
 };
 
 Lv2Editor& editorOf (LV2UI_Handle handle)

@@ -42,18 +42,6 @@ juce::MemoryBlock withoutWrapperData (const juce::MemoryBlock& componentState)
     return {componentState.getData(), headerSize + textSize};
 }
 
-// A preset's value of one parameter, plain (dB, step, tone index).
-float presetValue (const product::FactoryPreset& preset, const ParameterDefinition& parameter)
-{
-    if (&parameter == &parameterTable::effect)
-        return (float) preset.effectDb;
-    if (&parameter == &parameterTable::attack)
-        return (float) preset.attack;
-    if (&parameter == &parameterTable::release)
-        return (float) preset.release;
-    return (float) product::voicings::indexOf (preset.tone);
-}
-
 std::optional<SavedPreset> save (const juce::File& bundle, const product::FactoryPreset& preset,
                                  juce::String& error)
 {
@@ -67,7 +55,7 @@ std::optional<SavedPreset> save (const juce::File& bundle, const product::Factor
 
     hosting::NamedValues values;
     for (const auto* parameter : parameterTable::all)
-        values.emplace_back (parameter->name, presetValue (preset, *parameter));
+        values.emplace_back (parameter->name, parameterTable::presetValue (preset, *parameter));
     const auto missing = hosting::prepareWithParameters (plugin, values, sampleRate, blockSize);
     if (!missing.isEmpty())
     {
@@ -122,7 +110,7 @@ juce::String lv2Preset (const product::FactoryPreset& preset, const juce::Memory
         // Written with a decimal point, so that hosts read a float, which all of them take.
         const auto decimals = juce::jmax (1, port.parameter->decimals);
         ports.add ("[ lv2:symbol " + turtleString (lv2ports::symbolOf (*port.parameter)) + " ; pset:value " +
-                   juce::String (presetValue (preset, *port.parameter), decimals) + " ]");
+                   juce::String (parameterTable::presetValue (preset, *port.parameter), decimals) + " ]");
     }
 
     return presetSubject (preset) + "\trdfs:comment " + turtleString (preset.purpose) + " ;\n\tlv2:port " +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FactoryPresets.h"
 #include "ProductFacts.h"
 
 // Everything about one host-visible parameter. The parameter layout, the memory slots' defaults, the
@@ -25,4 +26,16 @@ inline constexpr ParameterDefinition tone{
 
 // In the order hosts list them.
 inline constexpr const ParameterDefinition* all[] = {&effect, &attack, &release, &tone};
+
+// A factory preset's value of one parameter, plain (dB, step, tone index).
+constexpr float presetValue (const product::FactoryPreset& preset, const ParameterDefinition& parameter)
+{
+    if (&parameter == &effect)
+        return (float) preset.effectDb;
+    if (&parameter == &attack)
+        return (float) preset.attack;
+    if (&parameter == &release)
+        return (float) preset.release;
+    return (float) product::voicings::indexOf (preset.tone);
+}
 } // namespace parameterTable

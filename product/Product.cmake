@@ -7,6 +7,9 @@ set(CORVALIS_MAKER_NAME "Hollowbeam")
 set(CORVALIS_DESCRIPTION "Four-band dynamics that lift or lower quiet material in each band with one Effect control, tilted by seven Tone voicings")
 # Hosts find the LV2 by this URI.
 set(CORVALIS_LV2_URI "urn:hollowbeam:corvalis")
+# CLAP hosts find the plug-in, and its sessions name it, by this ID (the maker's name in reverse-domain form):
+# it never changes once released.
+set(CORVALIS_CLAP_ID "com.hollowbeam.corvalis")
 # The Linkwitz-Riley tree's split frequencies in Hz, low to high.
 set(CORVALIS_SPLIT_HZ 150 1500 6500)
 

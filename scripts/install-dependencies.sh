@@ -60,6 +60,8 @@ for set in "$@"; do
                 # The live microphone: a PipeWire daemon, WirePlumber and a session bus of the test's own,
                 # with PipeWire's command-line clients (pw-cli, pw-play, pw-record, pw-link).
                 pipewire wireplumber pipewire-bin dbus
+                # A CLAP host as users have it: Qtractor, whose plug-in scanner runs headless.
+                qtractor
                 # Minimal Debian systems for the package tests (debootstrap; another architecture's run
                 # under qemu-user, whose interpreter scripts/make-debian-root.sh registers with the kernel).
                 debootstrap

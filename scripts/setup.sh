@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Set-up on a fresh machine: installs what building, packaging and rendering need, builds the Linux
-# plug-ins and the renderer in Release (build/), installs the VST3 and LV2 bundles for the current user
-# (~/.vst3, ~/.lv2), makes the Linux packages in build/packages/ (Debian package and tarball) and renders
-# the built-in demo through the built plug-in. The Windows module and packages come from
-# scripts/build-windows.sh.
+# plug-ins and the renderer in Release (build/), installs the VST3, LV2 and CLAP plug-ins for the current
+# user (~/.vst3, ~/.lv2, ~/.clap), makes the Linux packages in build/packages/ (Debian package and
+# tarball) and renders the built-in demo through the built plug-in. The Windows module and packages come
+# from scripts/build-windows.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,6 +1,8 @@
 // Heap allocations made by processBlock after prepareToPlay, counted by replacing the C allocation
 // functions that every allocation in the process ends in (operator new, JUCE's HeapBlock, libc). Only the
-// thread that processes counts, and only while it is inside processBlock.
+// thread that processes counts, and only while it is inside processBlock (or a front end's process call).
+#include "clap/ClapHost.h"
+#include "clap/ClapPlugin.h"
 #include "engine/EngineTestSupport.h"
 #include "lv2/Lv2Plugin.h"
 
@@ -273,6 +275,112 @@ TEST (AudioThreadLv2, AllocatesNothingInRun)
         ASSERT_EQ (allocationsDuring ([&] { plugin.run (length); }), 0)
             << "block " << round << " of " << length;
     }
+}
+
+// A CLAP host's blocks: any length up to the activated maximum, with parameter events (the bypass among
+// them) at frames within them, flushes and resets between blocks, and a state loaded now and then.
+TEST (AudioThreadClap, AllocatesNothingInProcessOrFlush)
+{
+    const clap_host host{CLAP_VERSION_INIT,
+                         nullptr,
+                         "test",
+                         "",
+                         "",
+                         "1",
+                         [] (const clap_host*, const char*) -> const void* { return nullptr; },
+                         [] (const clap_host*) {},
+                         [] (const clap_host*) {},
+                         [] (const clap_host*) {}};
+    auto* instance = new ClapPlugin (&host);
+    const auto* plugin = instance->clapPlugin();
+    ASSERT_TRUE (plugin->init (plugin));
+    constexpr uint32_t longest = 4096;
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, longest));
+    ASSERT_TRUE (plugin->start_processing (plugin));
+    const auto* params =
+        static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+    const auto* state =
+        static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    const auto* layouts = static_cast<const clap_plugin_audio_ports_config*> (
+        plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+
+    std::string saved;
+    const clap_ostream sink{&saved, [] (const clap_ostream* self, const void* data, uint64_t size)
+                            {
+                                static_cast<std::string*> (self->ctx)->append (
+                                    static_cast<const char*> (data), size);
+                                return (int64_t) size;
+                            }};
+    ASSERT_TRUE (state->save (plugin, &sink));
+
+    auto programme = makeProgramme (2, (int) longest, 48000.0);
+    juce::AudioBuffer<float> output (2, (int) longest);
+    float* inputs[] = {programme.getWritePointer (0), programme.getWritePointer (1)};
+    float* outputs[] = {output.getWritePointer (0), output.getWritePointer (1)};
+    clap_audio_buffer input{inputs, nullptr, 2, 0, 0}, out{outputs, nullptr, 2, 0, 0};
+    const clap_output_events noOutput{nullptr, [] (const clap_output_events*, const clap_event_header*)
+                                      { return true; }};
+
+    const uint32_t lengths[] = {1, 64, 512, 4095, longest, 0, 100};
+    juce::Random random (9);
+    for (int round = 0; round < 100; ++round)
+    {
+        const auto length = lengths[(size_t) round % std::size (lengths)];
+        // The second half in the mono layout, which the host picks between a deactivation and an activation.
+        if (round == 50)
+        {
+            plugin->stop_processing (plugin);
+            plugin->deactivate (plugin);
+            ASSERT_TRUE (layouts->select (plugin, 1));
+            ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, longest));
+            ASSERT_TRUE (plugin->start_processing (plugin));
+            input.channel_count = out.channel_count = 1;
+        }
+        if (round % 25 == 24)
+        {
+            size_t position = 0;
+            std::pair<std::string*, size_t*> from{&saved, &position};
+            const clap_istream source{&from, [] (const clap_istream* self, void* data, uint64_t size)
+                                      {
+                                          auto& [text, at] =
+                                              *static_cast<std::pair<std::string*, size_t*>*> (self->ctx);
+                                          const auto count = std::min<uint64_t> (size, text->size() - *at);
+                                          std::memcpy (data, text->data() + *at, count);
+                                          *at += count;
+                                          return (int64_t) count;
+                                      }};
+            ASSERT_TRUE (state->load (plugin, &source));
+        }
+
+        clapHost::Events events;
+        for (uint32_t n = 0, count = (uint32_t) random.nextInt (5), frame = 0; n < count; ++n)
+        {
+            frame = std::min (length, frame + (uint32_t) random.nextInt (600));
+            const auto id = (clap_id) random.nextInt ({1, 6});
+            events.add (frame, id,
+                        id == 1 ? random.nextFloat() * 40.0f - 20.0f : (double) random.nextInt ({0, 10}));
+        }
+        clap_process data{};
+        data.steady_time = -1;
+        data.frames_count = length;
+        data.audio_inputs = &input;
+        data.audio_outputs = round % 2 == 0 ? &out : &input;
+        data.audio_inputs_count = data.audio_outputs_count = 1;
+        data.in_events = events.list();
+        data.out_events = &noOutput;
+        ASSERT_EQ (allocationsDuring ([&] { plugin->process (plugin, &data); }), 0)
+            << "block " << round << " of " << length;
+        ASSERT_EQ (allocationsDuring ([&] { params->flush (plugin, events.list(), &noOutput); }), 0)
+            << "flush after block " << round;
+        if (round % 10 == 9)
+        {
+            ASSERT_EQ (allocationsDuring ([&] { plugin->reset (plugin); }), 0)
+                << "reset after block " << round;
+        }
+    }
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+    plugin->destroy (plugin);
 }
 
 // clang-format off

@@ -93,6 +93,7 @@ TEST_F (DebianPackage, DescribesItselfAndHoldsEachFileOnceWhereLinuxHostsLook)
 
     juce::StringArray expected{
         "/usr/bin/corvalis-render",
+        "/usr/lib/clap/Corvalis.clap",
         "/usr/lib/lv2/Corvalis.lv2/dsp.ttl",
         "/usr/lib/lv2/Corvalis.lv2/libCorvalis.so",
         "/usr/lib/lv2/Corvalis.lv2/manifest.ttl",

@@ -1,0 +1,115 @@
+// The built Corvalis.clap's editor in a CLAP host's window on an X server: embedded in the host's X11
+// window, run by the host's timer, the agreement first (the host asked to make room for the editor once
+// it is accepted), a click on Sharp told to the host as a gesture around the new value of Tone, and the
+// host's own change of Tone shown.
+#include "ClapHost.h"
+#include "x11/EditorOnScreen.h"
+
+using namespace onscreen;
+using namespace onscreen::layout;
+
+namespace
+{
+constexpr clap_id toneId = 4;
+// The tone that the host sets, besides layout::natural and layout::sharp.
+constexpr int mellow = 1;
+
+class ClapGui : public OnScreenTest
+{
+protected:
+    clapHost::Module module{CORVALIS_BUILT_CLAP};
+};
+} // namespace
+
+TEST_F (ClapGui, ShowsTheAgreementThenTheEditorInTheHostsWindowAndTellsTheHostOfAClickOnSharp)
+{
+    clapHost::Instance instance (module);
+    ASSERT_TRUE (instance.ready());
+    const auto* gui =
+        static_cast<const clap_plugin_gui*> (instance.plugin->get_extension (instance.plugin, CLAP_EXT_GUI));
+    const auto* timers = static_cast<const clap_plugin_timer_support*> (
+        instance.plugin->get_extension (instance.plugin, CLAP_EXT_TIMER_SUPPORT));
+    ASSERT_TRUE (gui && timers);
+    EXPECT_TRUE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_WIN32, false));
+
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_EQ (instance.timers.size(), 1u);
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+    EXPECT_EQ (std::pair (width, height), std::pair (720u, 600u)) << "the agreement panel";
+
+    // The host's window, at the top left of the screen (no window manager moves it).
+    juce::Component window;
+    window.setOpaque (true);
+    window.setBounds (0, 0, (int) width, (int) height);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    clap_window parent{CLAP_WINDOW_API_X11, {}};
+    parent.x11 = (clap_xwnd) window.getWindowHandle();
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
+    ASSERT_TRUE (gui->show (instance.plugin));
+
+    // The host's loop: its own messages, and the plug-in's timer.
+    const auto pump = [&] (auto condition)
+    {
+        return pumpUntil (
+            [&]
+            {
+                timers->on_timer (instance.plugin, instance.timers.front());
+                return condition();
+            });
+    };
+    juce::Image shot;
+    const auto agreementShown = pump (
+        [&]
+        {
+            shot = xsession::captureScreen ({0, 0, 720, 600});
+            return shot.isValid() && !showsColour (shot, panelBackground, juce::Colours::black);
+        });
+    ASSERT_TRUE (agreementShown) << "see " << saveArtefact (shot, "clap-agreement.png").getFullPathName();
+
+    ASSERT_TRUE (clickAt (acceptButton.getCentre()));
+    ASSERT_TRUE (pump ([&] { return !instance.resizeRequests.empty(); })) << "the agreement was not accepted";
+    EXPECT_EQ (instance.resizeRequests.back(), std::pair (550u, 328u));
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+    EXPECT_EQ (std::pair (width, height), std::pair (550u, 328u));
+    EXPECT_TRUE (gui->set_size (instance.plugin, 550, 328));
+    EXPECT_FALSE (gui->set_size (instance.plugin, 600, 400));
+
+    ASSERT_EQ (instance.value (toneId), natural);
+    const auto flushesBefore = instance.flushRequests;
+    ASSERT_TRUE (pump (
+        [&]
+        {
+            return shot = xsession::captureScreen ({0, 0, 550, 328}),
+                   showsColour (shot, bandBetweenFirstSegments, accent);
+        }))
+        << "see " << saveArtefact (shot, "clap-editor.png").getFullPathName();
+    ASSERT_TRUE (clickAt (toneButton (sharp).getCentre()));
+    ASSERT_TRUE (pump ([&] { return instance.value (toneId) == sharp; })) << "the click did not reach Tone";
+    EXPECT_GT (instance.flushRequests, flushesBefore);
+    using Told = clapHost::Instance::Told;
+    EXPECT_EQ (instance.flushTold(), (std::vector<Told>{{CLAP_EVENT_PARAM_GESTURE_BEGIN, toneId, 0.0},
+                                                        {CLAP_EVENT_PARAM_VALUE, toneId, (double) sharp},
+                                                        {CLAP_EVENT_PARAM_GESTURE_END, toneId, 0.0}}));
+    EXPECT_TRUE (instance.flushTold().empty()) << "told once";
+
+    // The host's own change (its automation, its controls) shows in the editor, and is not told back.
+    clapHost::Events mellowFromHost;
+    mellowFromHost.add (0, toneId, mellow);
+    instance.flush (mellowFromHost);
+    ASSERT_TRUE (pump (
+        [&]
+        {
+            return shot = xsession::captureScreen ({0, 0, 550, 328}),
+                   showsColour (shot, segmentFill (mellow), accent);
+        }))
+        << "see " << saveArtefact (shot, "clap-editor-mellow.png").getFullPathName();
+    EXPECT_TRUE (showsColour (shot, segmentFill (sharp), background));
+    EXPECT_TRUE (instance.flushTold().empty()) << "the host's own value told back";
+
+    gui->destroy (instance.plugin);
+    EXPECT_TRUE (instance.timers.empty());
+}
