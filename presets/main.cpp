@@ -128,7 +128,7 @@ juce::String pipeWireMicrophone (const product::FactoryPreset& preset)
     juce::String controls;
     for (const auto& port : lv2ports::parameterPorts)
         controls << "                            \"" << lv2ports::symbolOf (*port.parameter) << "\" = "
-                 << juce::String (presetValue (preset, *port.parameter),
+                 << juce::String (parameterTable::presetValue (preset, *port.parameter),
                                   juce::jmax (1, port.parameter->decimals))
                  << "\n";
 
