@@ -127,7 +127,10 @@ struct LiveSplit
     LiveSplit (const BranchStage& branchStage, const BandStage& bands, const float* leftChannel,
                const float* rightChannel, int numSamples)
         : branchCoefficients (branchStage), secondV1 (_mm_load_ps (branchStage.v1[1])),
-          secondV2 (_mm_load_ps (branchStage.v2[1])), band (bands), left (leftChannel), right (rightChannel),
+          secondV2 (_mm_load_ps (branchStage.v2[1])), band (bands), left (leftChannel),
+          right (rightChannel != nullptr ? rightChannel : leftChannel),
+          channels (_mm_castsi128_ps (
+              _mm_setr_epi32 (-1, -1, rightChannel != nullptr ? -1 : 0, rightChannel != nullptr ? -1 : 0))),
           length (numSamples)
     {
         const auto merged = [] (const float (&rows)[BranchStage::sections][BranchStage::lanes])
@@ -202,11 +205,12 @@ private:
         return t > 0 ? band.run (branchOutputs) : branchOutputs;
     }
 
-    // The left and right samples as the four branch streams take them: left, left, right, right.
+    // The left and right samples as the four branch streams take them: left, left, right, right (a mono
+    // block reads its one channel twice and clears the right lanes, without a branch).
     __m128 input (int i) const
     {
-        const auto l = left[i], r = right != nullptr ? right[i] : 0.0f;
-        return _mm_setr_ps (l, l, r, r);
+        return _mm_and_ps (_mm_blend_ps (_mm_broadcast_ss (left + i), _mm_broadcast_ss (right + i), 0xc),
+                           channels);
     }
 
     // The branches' first and third sections, side by side.
@@ -221,6 +225,7 @@ private:
     __m128 carried = _mm_setzero_ps();
     const float* left;
     const float* right;
+    __m128 channels; // all bits of the lanes of channels the block has
     int length;
 };
 } // namespace
