@@ -149,7 +149,7 @@ struct KernelSet
 struct KernelSets
 {
     static constexpr int capacity = 4;
-    KernelSet sets[capacity];
+    KernelSet sets[capacity]{};
     int count = 0;
 
     const KernelSet* begin() const { return sets; }

@@ -29,22 +29,23 @@ void useStraightforwardKernels (PluginProcessor& processor)
     processor.bandDynamics.kernel = &kernels::dynamicsStraightforward;
 }
 
-// The vectorised kernels of this processor: AVX2 on an x86-64 CPU that has it, NEON on aarch64.
-struct FastKernels
+// The vectorised ways to run the engine on this CPU: on x86-64 the AVX2 kernels one after the other (as
+// recorded) and the one-pass engines; on aarch64 the NEON kernels one after the other.
+std::vector<kernels::KernelSet> vectorKernelSets()
 {
-    const char* name;
-    kernels::SplitKernel split;
-    kernels::DynamicsKernel dynamics;
-};
+    std::vector<kernels::KernelSet> sets;
+    for (const auto& set : kernels::kernelSetsOfThisCpu())
+        if (set.split != &kernels::splitStraightforward)
+            sets.push_back (set);
+    return sets;
+}
 
-std::optional<FastKernels> fastKernels()
+// Of those, the split and dynamics kernels one after the other.
+std::optional<kernels::KernelSet> vectorPasses()
 {
-#if defined(__x86_64__)
-    if (cpuHasAvx2AndFma())
-        return FastKernels{"AVX2", &kernels::splitAvx2, &kernels::dynamicsAvx2};
-#elif defined(__aarch64__)
-    return FastKernels{"NEON", &kernels::splitNeon, &kernels::dynamicsNeon};
-#endif
+    for (const auto& set : vectorKernelSets())
+        if (set.engine == nullptr)
+            return set;
     return std::nullopt;
 }
 
@@ -107,7 +108,7 @@ class VectorKernels : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        if (!fastKernels())
+        if (!vectorPasses())
             GTEST_SKIP() << "this CPU has no vectorised kernels (AVX2 and FMA on x86-64)";
     }
 };
@@ -124,16 +125,11 @@ TEST_P (VectorKernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithme
     auto expected = input;
     processInBlocks (*reference, expected, c.blockSize);
 
-    // The CPU's kernels one after the other, and its one-pass engine where it has one.
-    for (const auto onePass : {false, true})
+    // Every vectorised way this CPU has: its kernels one after the other, and its one-pass engines.
+    for (const auto& set : vectorKernelSets())
     {
         auto fast = makePreparedProcessor (settings);
-        fast->crossover.kernel = fastKernels()->split;
-        fast->bandDynamics.kernel = fastKernels()->dynamics;
-        if (!onePass)
-            fast->engineKernel = nullptr;
-        else if (fast->engineKernel == nullptr)
-            continue;
+        fast->useKernels (set);
 
         auto actual = input;
         processInBlocks (*fast, actual, c.blockSize);
@@ -144,11 +140,10 @@ TEST_P (VectorKernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithme
                 largest = juce::jmax (
                     largest, std::abs (actual.getSample (channel, i) - expected.getSample (channel, i)));
 
-        EXPECT_LE (largest, 1.0e-5f) << (onePass ? "in one pass" : "one after the other");
-        RecordProperty (onePass ? "largest_deviation_in_one_pass" : "largest_deviation",
+        EXPECT_LE (largest, 1.0e-5f) << set.name;
+        RecordProperty (std::string ("largest_deviation, ") + set.name,
                         juce::String (largest, 9).toStdString());
     }
-    RecordProperty ("kernels", fastKernels()->name);
 }
 
 // clang-format off
@@ -186,21 +181,10 @@ constexpr std::uint64_t recordedAvx2Output[std::size (kernelCases)]{
     14212872482331392931ull, 16293701332334989664ull, 13974364715871651613ull, 11740464222680300513ull,
 };
 
-// The vectorised ways to run the engine on this CPU: on x86-64 the AVX2 kernels one after the other (as
-// recorded) and the one-pass engines.
-std::vector<kernels::KernelSet> vectorKernelSets()
-{
-    std::vector<kernels::KernelSet> sets;
-    for (const auto& set : kernels::kernelSetsOfThisCpu())
-        if (set.split != &kernels::splitStraightforward)
-            sets.push_back (set);
-    return sets;
-}
-
 TEST (FastEngine, PlaysExactlyWhatItsFirstAvx2VersionPlayed)
 {
-    const auto vector = fastKernels();
-    if (!vector || juce::String (vector->name) != "AVX2")
+    const auto vector = vectorPasses();
+    if (!vector || juce::String (vector->name) != "AVX2 passes")
         GTEST_SKIP() << "the recorded output is that of the AVX2 kernels";
 
     for (const auto& set : vectorKernelSets())
@@ -274,7 +258,7 @@ TEST (KernelSets, StartWithTheProductsChoiceAndEndWithTheStraightforwardKernels)
 
 TEST (VectorSplit, GivesTheStraightforwardBandsBitForBit)
 {
-    const auto vector = fastKernels();
+    const auto vector = vectorPasses();
     if (!vector)
         GTEST_SKIP() << "this CPU has no vectorised kernels (AVX2 and FMA on x86-64)";
 
