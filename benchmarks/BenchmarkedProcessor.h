@@ -1,8 +1,7 @@
 #pragma once
 
 // What the engine benchmarks play through: a processor prepared for stereo at 48 kHz, 6 dB toward
-// compression (the other controls at their defaults), with the kernels this CPU runs or the
-// straightforward ones.
+// compression (the other controls at their defaults), running one of the ways this CPU has.
 #include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
 
@@ -13,23 +12,10 @@ namespace benchmarked
 constexpr double sampleRate = 48000.0;
 constexpr float effectDb = 6.0f;
 
-enum class Kernels
-{
-    fastest,
-    fastestOneAfterAnother, // the split, dynamics and band sum in passes of their own
-    straightforward
-};
-
-inline std::unique_ptr<PluginProcessor> preparedProcessor (Kernels choice, int blockSize)
+inline std::unique_ptr<PluginProcessor> preparedProcessor (const kernels::KernelSet& kernelSet, int blockSize)
 {
     auto processor = std::make_unique<PluginProcessor>();
-    if (choice != Kernels::fastest)
-        processor->engineKernel = nullptr;
-    if (choice == Kernels::straightforward)
-    {
-        processor->crossover.kernel = &kernels::splitStraightforward;
-        processor->bandDynamics.kernel = &kernels::dynamicsStraightforward;
-    }
+    processor->useKernels (kernelSet);
 
     auto* effect = processor->parameters.getParameter (parameterTable::effect.id);
     effect->setValueNotifyingHost (effect->convertTo0to1 (effectDb));

@@ -1,20 +1,33 @@
 // Plays a number of stereo frames of the demo through processBlock, for counting the instructions the
 // engine runs per frame under qemu on another processor (benchmarks/count-instructions.py), where a
-// wall-clock time would say nothing.
+// wall-clock time would say nothing (and under callgrind, for a kernel of this CPU).
 //
-//   corvalis_instruction_count fastest|straightforward BLOCK FRAMES
+//   corvalis_instruction_count fastest|KERNELS BLOCK FRAMES   (KERNELS: a name from --list)
 #include "BenchmarkedProcessor.h"
 #include "DemoSignal.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstring>
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    const auto all = kernels::kernelSetsOfThisCpu();
+    if (argc == 2 && std::strcmp (argv[1], "--list") == 0)
     {
-        std::fprintf (stderr, "usage: corvalis_instruction_count fastest|straightforward BLOCK FRAMES\n");
+        for (const auto& set : all)
+            std::printf ("%s\n", set.name);
+        return 0;
+    }
+
+    const auto* chosen = argc == 4 && std::strcmp (argv[1], "fastest") == 0 ? all.begin() : nullptr;
+    for (const auto& set : all)
+        if (argc == 4 && std::strcmp (argv[1], set.name) == 0)
+            chosen = &set;
+    if (chosen == nullptr)
+    {
+        std::fprintf (stderr, "usage: corvalis_instruction_count fastest|KERNELS BLOCK FRAMES, or --list\n");
         return 2;
     }
 
@@ -25,10 +38,7 @@ int main (int argc, char** argv)
     // A fixed length whatever the count, so that a longer run differs from a shorter one by playing alone.
     const auto input = makeDemoSignal (benchmarked::sampleRate, 1.0);
 
-    const auto processor = benchmarked::preparedProcessor (juce::String (argv[1]) == "straightforward"
-                                                               ? benchmarked::Kernels::straightforward
-                                                               : benchmarked::Kernels::fastest,
-                                                           blockSize);
+    const auto processor = benchmarked::preparedProcessor (*chosen, blockSize);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;

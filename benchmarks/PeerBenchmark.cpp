@@ -1,6 +1,8 @@
 // Side-by-side cost of the built Corvalis and the open multiband compressors Debian ships, each hosted the
-// way a DAW hosts it, on the same music-like signal. Run on demand; it asserts nothing.
+// way a DAW hosts it, and of this build's LV2 DSP linked in with each kernel this CPU runs, on the same
+// music-like signal. Run on demand; it asserts nothing.
 #include "DemoSignal.h"
+#include "LinkedLv2.h"
 #include "PluginHost.h"
 #include "ProductFacts.h"
 
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -209,20 +212,28 @@ double threadCpuSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
 }
 
-// One contender at one block size: the loaded instance and the time of every round.
+// One contender at one block size, hosted (the loaded instance) or the LV2 DSP linked in (its instance),
+// and the time of every round.
 struct Run
 {
-    const Contender* contender;
+    Run (juce::String name, bool ours) : title (std::move (name)), builtHere (ours) {}
+
+    juce::String title;
+    bool builtHere;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<void, decltype (&corvalisLinkedDestroy)> linked{nullptr, &corvalisLinkedDestroy};
     std::vector<double> nsPerFrame;
 };
 
 // Renders the whole signal once in place and returns the processing thread's CPU time per frame. The
-// input is copied and the plug-in prepared before the clock starts, so only processBlock is timed.
-double renderOnce (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& signal,
-                   juce::AudioBuffer<float>& work, int blockSize)
+// input is copied and the plug-in prepared before the clock starts, so only its blocks are timed.
+double renderOnce (Run& run, const juce::AudioBuffer<float>& signal, juce::AudioBuffer<float>& work,
+                   int blockSize)
 {
-    plugin.prepareToPlay (sampleRate, blockSize);
+    if (run.plugin != nullptr)
+        run.plugin->prepareToPlay (sampleRate, blockSize);
+    else
+        corvalisLinkedActivate (run.linked.get());
     work.clear();
     for (int channel = 0; channel < signal.getNumChannels(); ++channel)
         work.copyFrom (channel, 0, signal, channel, 0, signal.getNumSamples());
@@ -239,10 +250,16 @@ double renderOnce (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<fl
     for (int position = 0; position < numFrames; position += blockSize)
     {
         // Referring to the work buffer needs no allocation for a few channels.
-        block.setDataToReferTo (work.getArrayOfWritePointers(), work.getNumChannels(), position,
-                                std::min (blockSize, numFrames - position));
+        const auto length = std::min (blockSize, numFrames - position);
+        if (run.plugin == nullptr)
+        {
+            corvalisLinkedRun (run.linked.get(), work.getWritePointer (0, position),
+                               work.getWritePointer (1, position), (uint32_t) length);
+            continue;
+        }
+        block.setDataToReferTo (work.getArrayOfWritePointers(), work.getNumChannels(), position, length);
         midi.clear();
-        plugin.processBlock (block, midi);
+        run.plugin->processBlock (block, midi);
     }
 
     const auto seconds = threadCpuSeconds() - start;
@@ -286,7 +303,8 @@ int list()
 // A median and the spread of one contender's rounds at one block size.
 struct Row
 {
-    const Contender* contender;
+    juce::String title;
+    bool builtHere;
     int blockSize;
     double median, fastest, slowest;
 };
@@ -326,9 +344,25 @@ std::vector<Run> loadRuns (const std::vector<Contender>& all, int blockSize, boo
 
         maxChannels =
             std::max ({maxChannels, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()});
-        runs.push_back ({&contender, std::move (loaded.instance), {}});
+        Run run (contender.title, contender.builtHere());
+        run.plugin = std::move (loaded.instance);
+        runs.push_back (std::move (run));
     }
     return runs;
+}
+
+// The LV2 DSP linked in, once with each kernel this CPU runs, whose titles contain only.
+void addLinkedRuns (std::vector<Run>& runs, const juce::String& only)
+{
+    for (int kernel = 0; kernel < corvalisLinkedKernelCount(); ++kernel)
+    {
+        const auto title = juce::String ("Corvalis LV2 DSP, ") + corvalisLinkedKernelName (kernel);
+        if (!title.containsIgnoreCase (only))
+            continue;
+        Run run (title, true);
+        run.linked.reset (corvalisLinkedCreate (kernel, sampleRate, 6.0f));
+        runs.push_back (std::move (run));
+    }
 }
 
 // A round renders each plug-in once, starting with a different one each round, so that drift in the
@@ -339,10 +373,10 @@ void timeRound (std::vector<Run>& runs, const juce::AudioBuffer<float>& signal,
     for (size_t i = 0; i < runs.size(); ++i)
     {
         auto& run = runs[(i + (size_t) round) % runs.size()];
-        run.nsPerFrame.push_back (renderOnce (*run.plugin, signal, work, blockSize));
+        run.nsPerFrame.push_back (renderOnce (run, signal, work, blockSize));
 
         if (last && !allFinite (work))
-            std::printf ("warning: %s produced non-finite samples at block %d\n", run.contender->title,
+            std::printf ("warning: %s produced non-finite samples at block %d\n", run.title.toRawUTF8(),
                          blockSize);
     }
 }
@@ -350,25 +384,23 @@ void timeRound (std::vector<Run>& runs, const juce::AudioBuffer<float>& signal,
 // Each peer's time as a multiple of each Corvalis format's at the same block size.
 void printTable (const std::vector<Row>& rows)
 {
-    std::printf ("\n%-32s %6s %10s %18s %12s %12s\n", "plug-in", "block", "ns/frame", "(fastest..slowest)",
+    std::printf ("\n%-40s %6s %10s %18s %12s %12s\n", "plug-in", "block", "ns/frame", "(fastest..slowest)",
                  "peer/VST3", "peer/LV2");
 
     const auto ratioTo = [&] (const Row& row, const char* corvalisTitle)
     {
-        if (row.contender->builtHere())
+        if (row.builtHere)
             return juce::String ("-");
         const auto reference =
             std::find_if (rows.begin(), rows.end(),
-                          [&] (const Row& other) {
-                              return other.blockSize == row.blockSize &&
-                                     juce::String (other.contender->title) == corvalisTitle;
-                          });
+                          [&] (const Row& other)
+                          { return other.blockSize == row.blockSize && other.title == corvalisTitle; });
         return reference == rows.end() ? juce::String ("n/a")
                                        : juce::String (row.median / reference->median, 2);
     };
 
     for (const auto& row : rows)
-        std::printf ("%-32s %6d %10.1f %8.1f..%-8.1f %12s %12s\n", row.contender->title, row.blockSize,
+        std::printf ("%-40s %6d %10.1f %8.1f..%-8.1f %12s %12s\n", row.title.toRawUTF8(), row.blockSize,
                      row.median, row.fastest, row.slowest, ratioTo (row, "Corvalis (VST3)").toRawUTF8(),
                      ratioTo (row, "Corvalis (LV2)").toRawUTF8());
 }
@@ -391,7 +423,10 @@ int benchmark (int rounds, double seconds, const juce::String& only)
     int maxChannels = signal.getNumChannels();
     std::vector<std::vector<Run>> runsBySize;
     for (const auto blockSize : blockSizes)
+    {
         runsBySize.push_back (loadRuns (all, blockSize, blockSize == blockSizes[0], maxChannels));
+        addLinkedRuns (runsBySize.back(), only);
+    }
 
     // Channels past a plug-in's own stay silent; the signal is in the first two.
     juce::AudioBuffer<float> work (maxChannels, signal.getNumSamples());
@@ -405,7 +440,8 @@ int benchmark (int rounds, double seconds, const juce::String& only)
         {
             const auto [fastest, slowest] =
                 std::minmax_element (run.nsPerFrame.begin(), run.nsPerFrame.end());
-            rows.push_back ({run.contender, blockSizes[size], median (run.nsPerFrame), *fastest, *slowest});
+            rows.push_back (
+                {run.title, run.builtHere, blockSizes[size], median (run.nsPerFrame), *fastest, *slowest});
         }
 
     printTable (rows);
@@ -417,8 +453,9 @@ void printUsage()
     std::printf (
         "corvalis_peer_benchmark [--rounds N] [--seconds S] [--only NAME] [--list]\n"
         "  Renders the same stereo 48 kHz demo signal through the built Corvalis VST3 and LV2 and the\n"
-        "  Debian multiband compressors (Calf, LSP, ZaMultiCompX2) at blocks 32 and 512 and\n"
-        "  prints the processing thread's CPU time per stereo frame.\n"
+        "  Debian multiband compressors (Calf, LSP, ZaMultiCompX2), and through this build's LV2 DSP linked\n"
+        "  in with each kernel this CPU runs, at blocks 32 and 512 and prints the processing thread's CPU\n"
+        "  time per stereo frame.\n"
         "  --rounds N    rounds, each timing every plug-in at both block sizes; median taken (default 5)\n"
         "  --seconds S   length of the signal (default 60)\n"
         "  --only NAME   only the plug-ins whose title contains NAME (to profile one, e.g. with perf)\n"

@@ -8,9 +8,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <string>
+
 namespace
 {
-using benchmarked::Kernels;
 using benchmarked::sampleRate;
 
 // The renderer's demo: bass, chords, transients and quiet tails, so the followers keep moving through
@@ -50,10 +51,10 @@ void timeBlocks (benchmark::State& state, juce::AudioBuffer<float>& block, Proce
         (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void processBlock (benchmark::State& state, Kernels choice)
+void processBlock (benchmark::State& state, const kernels::KernelSet& kernelSet)
 {
     const auto blockSize = (int) state.range (0);
-    const auto processor = benchmarked::preparedProcessor (choice, blockSize);
+    const auto processor = benchmarked::preparedProcessor (kernelSet, blockSize);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     timeBlocks (state, block, [&] { processor->processBlock (block, midi); });
@@ -85,20 +86,6 @@ void lv2Run (benchmark::State& state)
     timeBlocks (state, block, [&] { plugin.run ((uint32_t) blockSize); });
 }
 
-// The kernel this CPU runs, its split and dynamics kernels in passes of their own, and the
-// straightforward arithmetic for comparison.
-BENCHMARK_CAPTURE (processBlock, fastest, Kernels::fastest)
-    ->Arg (32)
-    ->Arg (512)
-    ->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (processBlock, fastestOneAfterAnother, Kernels::fastestOneAfterAnother)
-    ->Arg (32)
-    ->Arg (512)
-    ->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (processBlock, straightforward, Kernels::straightforward)
-    ->Arg (32)
-    ->Arg (512)
-    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (lv2Run)->Arg (32)->Arg (512)->Unit (benchmark::kMicrosecond);
 } // namespace
 
@@ -109,6 +96,16 @@ int main (int argc, char** argv)
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
+
+    // Every way this CPU runs the engine, by name (fastest first, the product's choice), so that a CPU with
+    // AVX-512 measures the AVX2 engine too.
+    static const auto kernelSets = kernels::kernelSetsOfThisCpu();
+    for (const auto& kernelSet : kernelSets)
+        benchmark::RegisterBenchmark ((std::string ("processBlock/") + kernelSet.name).c_str(), processBlock,
+                                      kernelSet)
+            ->Arg (32)
+            ->Arg (512)
+            ->Unit (benchmark::kMicrosecond);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -56,6 +56,26 @@ template <> struct Ops<8>
     }
 };
 
+// One second-order section on every lane of a vector, advancing its memories: the straightforward kernel's
+// operations in its order.
+template <typename O>
+inline typename O::Vector runSection (typename O::Vector in, const float* b0, const float* b1,
+                                      const float* b2, const float* a1, const float* a2,
+                                      typename O::Vector& v1, typename O::Vector& v2)
+{
+    const auto out = O::add (O::mul (O::load (b0), in), v1);
+    v1 = O::add (O::sub (O::mul (O::load (b1), in), O::mul (O::load (a1), out)), v2);
+    v2 = O::sub (O::mul (O::load (b2), in), O::mul (O::load (a2), out));
+    return out;
+}
+
+// A memory as the framework's IIRFilter keeps it: 1e-8 or less (or not a number) becomes 0, as
+// storeMemories does it.
+template <typename O> inline typename O::Vector cleared (typename O::Vector v)
+{
+    return O::zeroUnless (O::outside (v, O::set (-1.0e-8f), O::set (1.0e-8f)), v);
+}
+
 // A stage's sections, run on all its lanes at once for the length of a block: the memories in registers,
 // the coefficients read where the stage keeps them (copying them in would cost a short block more than it
 // saves).
@@ -77,25 +97,17 @@ template <typename Stage> struct LiveStage
     {
         const auto& c = coefficients;
         for (int s = 0; s < Stage::sections; ++s)
-        {
-            const auto out = O::add (O::mul (O::load (c.b0[s]), in), v1[s]);
-            v1[s] = O::add (O::sub (O::mul (O::load (c.b1[s]), in), O::mul (O::load (c.a1[s]), out)), v2[s]);
-            v2[s] = O::sub (O::mul (O::load (c.b2[s]), in), O::mul (O::load (c.a2[s]), out));
-            in = out;
-        }
+            in = runSection<O> (in, c.b0[s], c.b1[s], c.b2[s], c.a1[s], c.a2[s], v1[s], v2[s]);
         return in;
     }
 
-    // Back into the stage for the lanes in use, with the framework's clearing of memories of 1e-8 or less
-    // (or not a number), as storeMemories does it.
+    // Back into the stage for the lanes in use, cleared.
     void storeInto (Stage& stage, int usedLanes) const
     {
-        const auto tiny = O::set (1.0e-8f), minusTiny = O::set (-1.0e-8f);
-        const auto cleared = [&] (Vector v) { return O::zeroUnless (O::outside (v, minusTiny, tiny), v); };
         for (int s = 0; s < Stage::sections; ++s)
         {
-            O::storeFirst (stage.v1[s], usedLanes, cleared (v1[s]));
-            O::storeFirst (stage.v2[s], usedLanes, cleared (v2[s]));
+            O::storeFirst (stage.v1[s], usedLanes, cleared<O> (v1[s]));
+            O::storeFirst (stage.v2[s], usedLanes, cleared<O> (v2[s]));
         }
     }
 
@@ -103,38 +115,118 @@ template <typename Stage> struct LiveStage
     Vector v1[Stage::sections], v2[Stage::sections];
 };
 
-// The tree on a block, a sample at a time: the left and right samples through the four branch streams
-// (left lower, left upper, right lower, right upper), each branch's output then through its two bands
-// (lanes by channel, then band). A mono block (no right channel) runs silence on the right lanes.
+// The tree on a block, pipelined over two samples so that every lane of a vector works: per step, one
+// vector runs the branches' first section for sample t (lanes 0-3) beside their third for sample t - 1
+// (lanes 4-7), then the second section runs for sample t and the bands' two sections for sample t - 1.
+// Streams are by lane as in the straightforward kernel (left lower, left upper, right lower, right upper
+// branch; bands by channel, then band), each with the same operations in the same order, so the bands come
+// out bit for bit the same. A mono block runs silence on the right lanes. The samples' bands are asked for
+// in turn; the first step and one step past the block fill and empty the pipeline.
 struct LiveSplit
 {
-    LiveSplit (const BranchStage& branches, const BandStage& bands, const float* leftChannel,
-               const float* rightChannel, int /* numSamples: read a sample at a time */)
-        : branch (branches), band (bands), left (leftChannel), right (rightChannel)
+    LiveSplit (const BranchStage& branchStage, const BandStage& bands, const float* leftChannel,
+               const float* rightChannel, int numSamples)
+        : branchCoefficients (branchStage), secondV1 (_mm_load_ps (branchStage.v1[1])),
+          secondV2 (_mm_load_ps (branchStage.v2[1])), band (bands), left (leftChannel),
+          right (rightChannel != nullptr ? rightChannel : leftChannel),
+          channels (_mm_castsi128_ps (
+              _mm_setr_epi32 (-1, -1, rightChannel != nullptr ? -1 : 0, rightChannel != nullptr ? -1 : 0))),
+          length (numSamples)
     {
+        const auto merged = [] (const float (&rows)[BranchStage::sections][BranchStage::lanes])
+        { return _mm256_set_m128 (_mm_load_ps (rows[third]), _mm_load_ps (rows[0])); };
+        _mm256_store_ps (outer.b0, merged (branchStage.b0));
+        _mm256_store_ps (outer.b1, merged (branchStage.b1));
+        _mm256_store_ps (outer.b2, merged (branchStage.b2));
+        _mm256_store_ps (outer.a1, merged (branchStage.a1));
+        _mm256_store_ps (outer.a2, merged (branchStage.a2));
+        v1 = merged (branchStage.v1);
+        v2 = merged (branchStage.v2);
+        if (length > 0)
+            step (0);
     }
 
-    // The eight bands of sample i.
-    __m256 bandsOf (int i)
-    {
-        const auto l = left[i], r = right != nullptr ? right[i] : 0.0f;
-        const auto split = branch.run (_mm_setr_ps (l, l, r, r));
-        const auto leftBranches = _mm_shuffle_ps (split, split, _MM_SHUFFLE (1, 1, 0, 0));
-        const auto rightBranches = _mm_shuffle_ps (split, split, _MM_SHUFFLE (3, 3, 2, 2));
-        return band.run (_mm256_set_m128 (rightBranches, leftBranches));
-    }
+    // The eight bands of sample i, for i = 0, 1, 2 ... in turn.
+    __m256 bandsOf (int i) { return step (i + 1); }
 
     // The memories of the lanes in use back into the stages; those of a mono block's right lanes stay.
     void storeInto (BranchStage& branches, BandStage& bands, int numChannels) const
     {
-        branch.storeInto (branches, numChannels * 2);
+        using O = Ops<4>;
+        const auto usedLanes = numChannels * 2;
+        O::storeFirst (branches.v1[0], usedLanes, cleared<O> (_mm256_castps256_ps128 (v1)));
+        O::storeFirst (branches.v2[0], usedLanes, cleared<O> (_mm256_castps256_ps128 (v2)));
+        O::storeFirst (branches.v1[1], usedLanes, cleared<O> (secondV1));
+        O::storeFirst (branches.v2[1], usedLanes, cleared<O> (secondV2));
+        O::storeFirst (branches.v1[third], usedLanes, cleared<O> (_mm256_extractf128_ps (v1, 1)));
+        O::storeFirst (branches.v2[third], usedLanes, cleared<O> (_mm256_extractf128_ps (v2, 1)));
         band.storeInto (bands, numChannels * numBands);
     }
 
-    LiveStage<BranchStage> branch;
+private:
+    static constexpr int third = BranchStage::sections - 1;
+    static_assert (third == 2,
+                   "the branches' first and third sections share a vector, the second runs alone");
+
+    // Step t: the branches' first two sections for sample t while there is one, their third and the bands
+    // for sample t - 1 from the second step on (the second section's output waits a step in carried). Lanes
+    // without a sample keep their memories.
+    __m256 step (int t)
+    {
+        const auto fed = t < length;
+        const auto in = _mm256_set_m128 (carried, fed ? input (t) : _mm_setzero_ps());
+
+        auto nextV1 = v1, nextV2 = v2;
+        const auto out =
+            runSection<Ops<8>> (in, outer.b0, outer.b1, outer.b2, outer.a1, outer.a2, nextV1, nextV2);
+        if (fed && t > 0)
+        {
+            v1 = nextV1;
+            v2 = nextV2;
+        }
+        else
+        {
+            // Lanes 0-3 (the first section) run only while fed, lanes 4-7 (the third) only from step 1.
+            const auto running = _mm256_castsi256_ps (
+                _mm256_setr_epi32 (fed ? -1 : 0, fed ? -1 : 0, fed ? -1 : 0, fed ? -1 : 0, t > 0 ? -1 : 0,
+                                   t > 0 ? -1 : 0, t > 0 ? -1 : 0, t > 0 ? -1 : 0));
+            v1 = _mm256_blendv_ps (v1, nextV1, running);
+            v2 = _mm256_blendv_ps (v2, nextV2, running);
+        }
+        if (fed)
+        {
+            const auto& c = branchCoefficients;
+            carried = runSection<Ops<4>> (_mm256_castps256_ps128 (out), c.b0[1], c.b1[1], c.b2[1], c.a1[1],
+                                          c.a2[1], secondV1, secondV2);
+        }
+
+        // Each branch's third-section output (lanes 4-7) into its two bands' lanes.
+        const auto branchOutputs = _mm256_permutevar8x32_ps (out, _mm256_setr_epi32 (4, 4, 5, 5, 6, 6, 7, 7));
+        return t > 0 ? band.run (branchOutputs) : branchOutputs;
+    }
+
+    // The left and right samples as the four branch streams take them: left, left, right, right (a mono
+    // block reads its one channel twice and clears the right lanes, without a branch).
+    __m128 input (int i) const
+    {
+        return _mm_and_ps (_mm_blend_ps (_mm_broadcast_ss (left + i), _mm_broadcast_ss (right + i), 0xc),
+                           channels);
+    }
+
+    // The branches' first and third sections, side by side.
+    struct
+    {
+        alignas (32) float b0[8], b1[8], b2[8], a1[8], a2[8];
+    } outer;
+    __m256 v1, v2;
+    const BranchStage& branchCoefficients; // the second section's, read where the stage keeps them
+    __m128 secondV1, secondV2;
     LiveStage<BandStage> band;
+    __m128 carried = _mm_setzero_ps();
     const float* left;
     const float* right;
+    __m128 channels; // all bits of the lanes of channels the block has
+    int length;
 };
 } // namespace
 } // namespace kernels::avx2

@@ -1,6 +1,6 @@
-// The band split for CPUs with AVX2 (this file alone is compiled for AVX2). Per sample, one vector runs a
-// section for all four branch streams, another for all eight band streams, with the straightforward
-// kernel's arithmetic (Avx2Filters.h), so the bands come out bit for bit the same.
+// The band split for CPUs with AVX2 (this file alone is compiled for AVX2): the tree pipelined over two
+// samples, every stream with the straightforward kernel's arithmetic (Avx2Filters.h), so the bands come out
+// bit for bit the same.
 #include "Avx2Filters.h"
 #include "Avx2Transpose.h"
 

@@ -85,34 +85,28 @@ inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const G
             _mm256_storeu_ps (right + start, sumOfLanes (_mm256_setzero_ps(), numBands, 2 * numBands));
     };
 
-    // Overlapped, each sample is followed as soon as it is split, and a group is finished only after the
-    // next one is split, so that the processor runs its gains beside that split (which waits on its
-    // filters' memories). In turn, the split, the followers and the gains of a group run one after the other.
+    // Each sample is followed as soon as it is split, the followers' chain beside the tree's. Overlapped, a
+    // group is finished only after the next one is split, so that the processor runs its gains beside that
+    // split (which waits on its filters' memories); in turn, each group is finished at once.
     Group groups[2];
     auto* current = &groups[0];
     auto* previous = &groups[1];
     int i = 0;
     for (; i + 8 <= numSamples; i += 8)
     {
+        for (int k = 0; k < 8; ++k)
+        {
+            current->rows[k] = tree.bandsOf (i + k);
+            current->detected[k] = followers.follow (current->rows[k]);
+        }
         if constexpr (Parts::overlapGroups)
         {
-            for (int k = 0; k < 8; ++k)
-            {
-                current->rows[k] = tree.bandsOf (i + k);
-                current->detected[k] = followers.follow (current->rows[k]);
-            }
             if (i > 0)
                 finish (*previous, i - 8);
             std::swap (current, previous);
         }
         else
-        {
-            for (int k = 0; k < 8; ++k)
-                current->rows[k] = tree.bandsOf (i + k);
-            for (int k = 0; k < 8; ++k)
-                current->detected[k] = followers.follow (current->rows[k]);
             finish (*current, i);
-        }
     }
     if (Parts::overlapGroups && i > 0)
         finish (*previous, i - 8);

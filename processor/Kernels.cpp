@@ -36,4 +36,23 @@ EngineKernel fastestEngine()
 #endif
     return nullptr;
 }
+
+KernelSets kernelSetsOfThisCpu()
+{
+    KernelSets all;
+    const auto add = [&all] (KernelSet set) { all.sets[all.count++] = set; };
+#if defined(__x86_64__)
+    if (cpuHasAvx512())
+        add ({"AVX-512 one pass", &engineAvx512, &splitAvx2, &dynamicsAvx2});
+    if (cpuHasAvx2AndFma())
+    {
+        add ({"AVX2 one pass", &engineAvx2, &splitAvx2, &dynamicsAvx2});
+        add ({"AVX2 passes", nullptr, &splitAvx2, &dynamicsAvx2});
+    }
+#elif defined(__aarch64__)
+    add ({"NEON passes", nullptr, &splitNeon, &dynamicsNeon});
+#endif
+    add ({"straightforward", nullptr, &splitStraightforward, &dynamicsStraightforward});
+    return all;
+}
 } // namespace kernels

@@ -133,4 +133,27 @@ void engineAvx512 (BranchStage&, BandStage&, const GainCurve&, EngineCurve&, Ban
 SplitKernel fastestSplit();
 DynamicsKernel fastestDynamics();
 EngineKernel fastestEngine();
+
+// A way of running the engine, by name: a one-pass engine, or (engine null) the split and dynamics kernels
+// one after the other.
+struct KernelSet
+{
+    const char* name;
+    EngineKernel engine;
+    SplitKernel split;
+    DynamicsKernel dynamics;
+};
+
+// Every way this CPU can run the engine, fastest first (the product's choice) and the straightforward
+// kernels last, so that benchmarks and tests can run each one.
+struct KernelSets
+{
+    static constexpr int capacity = 4;
+    KernelSet sets[capacity]{};
+    int count = 0;
+
+    const KernelSet* begin() const { return sets; }
+    const KernelSet* end() const { return sets + count; }
+};
+KernelSets kernelSetsOfThisCpu();
 } // namespace kernels

@@ -63,6 +63,14 @@ public:
     // Runs the whole engine in one pass where the CPU has such a kernel; without one (or set to null by
     // tests) the crossover's and the dynamics' kernels run one after the other.
     kernels::EngineKernel engineKernel = kernels::fastestEngine();
+    // Runs the engine as the set says, for benchmarks and tests that compare the ways; the product keeps
+    // the fastest.
+    void useKernels (const kernels::KernelSet& set) noexcept
+    {
+        engineKernel = set.engine;
+        crossover.kernel = set.split;
+        bandDynamics.kernel = set.dynamics;
+    }
     int currentMemorySlot = 0;
     MemorySlots memorySlots{};
     bool isPrepared = false;

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,22 +29,23 @@ void useStraightforwardKernels (PluginProcessor& processor)
     processor.bandDynamics.kernel = &kernels::dynamicsStraightforward;
 }
 
-// The vectorised kernels of this processor: AVX2 on an x86-64 CPU that has it, NEON on aarch64.
-struct FastKernels
+// The vectorised ways to run the engine on this CPU: on x86-64 the AVX2 kernels one after the other (as
+// recorded) and the one-pass engines; on aarch64 the NEON kernels one after the other.
+std::vector<kernels::KernelSet> vectorKernelSets()
 {
-    const char* name;
-    kernels::SplitKernel split;
-    kernels::DynamicsKernel dynamics;
-};
+    std::vector<kernels::KernelSet> sets;
+    for (const auto& set : kernels::kernelSetsOfThisCpu())
+        if (set.split != &kernels::splitStraightforward)
+            sets.push_back (set);
+    return sets;
+}
 
-std::optional<FastKernels> fastKernels()
+// Of those, the split and dynamics kernels one after the other.
+std::optional<kernels::KernelSet> vectorPasses()
 {
-#if defined(__x86_64__)
-    if (cpuHasAvx2AndFma())
-        return FastKernels{"AVX2", &kernels::splitAvx2, &kernels::dynamicsAvx2};
-#elif defined(__aarch64__)
-    return FastKernels{"NEON", &kernels::splitNeon, &kernels::dynamicsNeon};
-#endif
+    for (const auto& set : vectorKernelSets())
+        if (set.engine == nullptr)
+            return set;
     return std::nullopt;
 }
 
@@ -104,7 +108,7 @@ class VectorKernels : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        if (!fastKernels())
+        if (!vectorPasses())
             GTEST_SKIP() << "this CPU has no vectorised kernels (AVX2 and FMA on x86-64)";
     }
 };
@@ -121,16 +125,11 @@ TEST_P (VectorKernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithme
     auto expected = input;
     processInBlocks (*reference, expected, c.blockSize);
 
-    // The CPU's kernels one after the other, and its one-pass engine where it has one.
-    for (const auto onePass : {false, true})
+    // Every vectorised way this CPU has: its kernels one after the other, and its one-pass engines.
+    for (const auto& set : vectorKernelSets())
     {
         auto fast = makePreparedProcessor (settings);
-        fast->crossover.kernel = fastKernels()->split;
-        fast->bandDynamics.kernel = fastKernels()->dynamics;
-        if (!onePass)
-            fast->engineKernel = nullptr;
-        else if (fast->engineKernel == nullptr)
-            continue;
+        fast->useKernels (set);
 
         auto actual = input;
         processInBlocks (*fast, actual, c.blockSize);
@@ -141,11 +140,10 @@ TEST_P (VectorKernels, PlayWithinOneHundredThousandthOfTheStraightforwardArithme
                 largest = juce::jmax (
                     largest, std::abs (actual.getSample (channel, i) - expected.getSample (channel, i)));
 
-        EXPECT_LE (largest, 1.0e-5f) << (onePass ? "in one pass" : "one after the other");
-        RecordProperty (onePass ? "largest_deviation_in_one_pass" : "largest_deviation",
+        EXPECT_LE (largest, 1.0e-5f) << set.name;
+        RecordProperty (std::string ("largest_deviation, ") + set.name,
                         juce::String (largest, 9).toStdString());
     }
-    RecordProperty ("kernels", fastKernels()->name);
 }
 
 // clang-format off
@@ -183,38 +181,21 @@ constexpr std::uint64_t recordedAvx2Output[std::size (kernelCases)]{
     14212872482331392931ull, 16293701332334989664ull, 13974364715871651613ull, 11740464222680300513ull,
 };
 
-// The x86-64 ways to run the engine on this CPU: the AVX2 kernels one after the other (as recorded), and
-// the one-pass engines.
-std::vector<std::pair<const char*, kernels::EngineKernel>> x86Engines()
-{
-    std::vector<std::pair<const char*, kernels::EngineKernel>> engines;
-#if defined(__x86_64__)
-    if (cpuHasAvx2AndFma())
-    {
-        engines.emplace_back ("AVX2, one after the other", nullptr);
-        engines.emplace_back ("AVX2, one pass", &kernels::engineAvx2);
-    }
-    if (cpuHasAvx512())
-        engines.emplace_back ("AVX-512, one pass", &kernels::engineAvx512);
-#endif
-    return engines;
-}
-
 TEST (FastEngine, PlaysExactlyWhatItsFirstAvx2VersionPlayed)
 {
-    const auto vector = fastKernels();
-    if (!vector || juce::String (vector->name) != "AVX2")
+    const auto vector = vectorPasses();
+    if (!vector || juce::String (vector->name) != "AVX2 passes")
         GTEST_SKIP() << "the recorded output is that of the AVX2 kernels";
 
-    for (const auto& [name, engine] : x86Engines())
+    for (const auto& set : vectorKernelSets())
         for (size_t index = 0; index < std::size (kernelCases); ++index)
         {
             const auto& c = kernelCases[index];
             auto processor = makePreparedProcessor (engineSettings (c));
-            processor->engineKernel = engine;
+            processor->useKernels (set);
             auto audio = coverage (c.mono ? 1 : 2, c.sampleRate);
             processInBlocks (*processor, audio, c.blockSize);
-            EXPECT_EQ (fingerprint (audio), recordedAvx2Output[index]) << name << ", " << c;
+            EXPECT_EQ (fingerprint (audio), recordedAvx2Output[index]) << set.name << ", " << c;
         }
 }
 
@@ -222,14 +203,14 @@ TEST (FastEngine, PlaysExactlyWhatItsFirstAvx2VersionPlayed)
 // gain curve, and it must follow every change at once, as the kernels one after the other do.
 TEST (FastEngine, FollowsEveryMoveOfTheCurveAsTheKernelsDo)
 {
-    const auto engines = x86Engines();
-    if (engines.size() < 2)
+    const auto sets = vectorKernelSets();
+    if (sets.size() < 2)
         GTEST_SKIP() << "this CPU has no one-pass engine";
 
-    const auto play = [] (kernels::EngineKernel engine)
+    const auto play = [] (const kernels::KernelSet& set)
     {
         auto processor = makePreparedProcessor();
-        processor->engineKernel = engine;
+        processor->useKernels (set);
         auto audio = coverage (2, 48000.0);
         processInBlocks (*processor, audio, 256,
                          [&] (int block)
@@ -241,18 +222,43 @@ TEST (FastEngine, FollowsEveryMoveOfTheCurveAsTheKernelsDo)
         return audio;
     };
 
-    const auto expected = play (nullptr);
-    for (const auto& [name, engine] : engines)
-    {
-        if (engine == nullptr)
-            continue;
-        EXPECT_TRUE (bitIdentical (play (engine), expected)) << name;
-    }
+    const auto passes =
+        std::find_if (sets.begin(), sets.end(), [] (const auto& set) { return set.engine == nullptr; });
+    ASSERT_NE (passes, sets.end());
+    const auto expected = play (*passes);
+    for (const auto& set : sets)
+        if (set.engine != nullptr)
+        {
+            EXPECT_TRUE (bitIdentical (play (set), expected)) << set.name;
+        }
+}
+
+// The benchmarks time each way this CPU runs the engine by name; the product's is the first, the
+// straightforward arithmetic the last, and every name says which one it is.
+TEST (KernelSets, StartWithTheProductsChoiceAndEndWithTheStraightforwardKernels)
+{
+    const auto sets = kernels::kernelSetsOfThisCpu();
+    ASSERT_GE (sets.count, 1);
+    EXPECT_EQ (sets.begin()->engine, kernels::fastestEngine());
+    EXPECT_EQ (sets.begin()->split, kernels::fastestSplit());
+    EXPECT_EQ (sets.begin()->dynamics, kernels::fastestDynamics());
+
+    const auto& last = *(sets.end() - 1);
+    EXPECT_EQ (last.engine, nullptr);
+    EXPECT_EQ (last.split, &kernels::splitStraightforward);
+    EXPECT_EQ (last.dynamics, &kernels::dynamicsStraightforward);
+
+    std::set<std::string> names;
+    for (const auto& set : sets)
+        EXPECT_TRUE (names.insert (set.name).second) << set.name;
+#if defined(__x86_64__)
+    EXPECT_EQ (sets.count, cpuHasAvx512() ? 4 : cpuHasAvx2AndFma() ? 3 : 1);
+#endif
 }
 
 TEST (VectorSplit, GivesTheStraightforwardBandsBitForBit)
 {
-    const auto vector = fastKernels();
+    const auto vector = vectorPasses();
     if (!vector)
         GTEST_SKIP() << "this CPU has no vectorised kernels (AVX2 and FMA on x86-64)";
 
