@@ -57,7 +57,7 @@ TEST_F (Arm64Package, EveryBinaryInItIsBuiltForAarch64)
         }
     binaries.sort (false);
     EXPECT_EQ (binaries.joinIntoString (","),
-               "usr/bin/corvalis-render,usr/lib/lv2/Corvalis.lv2/libCorvalis.so,"
+               "usr/bin/corvalis-render,usr/lib/clap/Corvalis.clap,usr/lib/lv2/Corvalis.lv2/libCorvalis.so,"
                "usr/lib/vst3/Corvalis.vst3/Contents/aarch64-linux/Corvalis.so");
     tree.deleteRecursively();
 }

@@ -16,7 +16,7 @@ struct Archive
     const char* path;
 };
 
-constexpr int shippedElfFiles = 3; // the VST3, the LV2 and the renderer
+constexpr int shippedElfFiles = 4; // the VST3, the LV2, the CLAP and the renderer
 
 const juce::StringArray allowedLibraries{"libc.so.6",
                                          "libm.so.6",
