@@ -7,8 +7,7 @@
 # through a private apt configuration and unpacked into the user's cache, their paths moved there, so
 # every release builds the same framework and embeds the same bytes. Needs no root.
 #
-# Kept in CORVALIS_CACHE_DIR (default ~/.cache/corvalis) under a key made from this script; unpacked in a
-# scratch folder and moved into place in one step, under a lock.
+# Kept in the user's cache as scripts/cached-unpack.sh keeps what it unpacks.
 set -euo pipefail
 
 juce=usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5/JUCEConfig.cmake
@@ -21,39 +20,12 @@ if [ -f "/$juce" ] && [ -f "/$faces" ] && [ -f "/$copyright" ]; then
     exit 0
 fi
 
-cache_root="${CORVALIS_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/corvalis}"
-key=$(sha256sum "$0" | cut -c1-16)
-prefix="$cache_root/debian12-packages-$key"
-mkdir -p "$cache_root"
-exec 9>"$cache_root/.debian12-packages.lock"
-flock 9
-if [ -f "$prefix/.complete" ]; then
-    echo "$prefix"
-    exit 0
-fi
-
-work=$(mktemp -d "$cache_root/.debian12-packages.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-log="$work/fetch.log"
-echo "Unpacking Debian 12's ${packages[*]} into $prefix (log: $log while it runs)" >&2
-
-failed() {
-    tail -n 30 "$log" >&2
-    exit 1
-}
-
-apt_state="$work/apt"
-mkdir -p "$apt_state/lists/partial" "$apt_state/cache/archives/partial" "$work/debs" "$work/prefix"
-touch "$apt_state/status"
-echo "deb http://deb.debian.org/debian bookworm main" >"$apt_state/sources.list"
+# shellcheck source=scripts/cached-unpack.sh
+. "$(dirname "$0")/cached-unpack.sh"
+begin_cached_unpack debian12-packages "Debian 12's ${packages[*]}"
+mkdir -p "$work/debs"
 # Debian 12's keyring is in Debian 13's debian-archive-keyring too.
-apt_options=(
-    -o "Dir::Etc::SourceList=$apt_state/sources.list" -o "Dir::Etc::SourceParts=$apt_state/none"
-    -o "Dir::State::Lists=$apt_state/lists" -o "Dir::Cache=$apt_state/cache"
-    -o "Dir::State::Status=$apt_state/status" -o "APT::Architecture=amd64"
-    -o "APT::Sandbox::User=$(id -un)"
-)
-apt-get "${apt_options[@]}" -qq update >>"$log" 2>&1 || failed
+private_apt "deb http://deb.debian.org/debian bookworm main"
 (cd "$work/debs" && apt-get "${apt_options[@]}" -qq download "${packages[@]}") >>"$log" 2>&1 || failed
 for deb in "$work/debs"/*.deb; do
     dpkg-deb -x "$deb" "$work/prefix" >>"$log" 2>&1 || failed
@@ -68,8 +40,4 @@ for file in "$juce" "$faces" "$copyright"; do
         exit 1
     }
 done
-touch "$work/prefix/.complete"
-
-rm -rf "$prefix"
-mv -T "$work/prefix" "$prefix"
-echo "$prefix"
+finish_cached_unpack
