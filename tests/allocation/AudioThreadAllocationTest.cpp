@@ -1,7 +1,7 @@
 // Heap allocations made by processBlock after prepareToPlay, counted by replacing the C allocation
 // functions that every allocation in the process ends in (operator new, JUCE's HeapBlock, libc). Only the
 // thread that processes counts, and only while it is inside processBlock (or a front end's process call).
-#include "clap/ClapHost.h"
+#include "ClapHost.h"
 #include "clap/ClapPlugin.h"
 #include "engine/EngineTestSupport.h"
 #include "lv2/Lv2Plugin.h"

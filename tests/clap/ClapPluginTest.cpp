@@ -2,7 +2,7 @@
 // held to the product's facts and to the processor itself, run in the same blocks: its identity, its
 // parameters and their texts, the demo signal through it, a parameter event heard from its frame, state
 // in pieces of any size (the VST3's block, a damaged one refused) and the host's bypass.
-#include "ClapHost.h"
+#include "ClapBlocks.h"
 #include "DemoSignal.h"
 #include "ProductFacts.h"
 #include "engine/EngineTestSupport.h"
@@ -70,55 +70,11 @@ protected:
     return ::testing::AssertionFailure() << "different sizes";
 }
 
-// The state as a host's stream takes it, at most `piece` bytes at a time.
-std::optional<std::vector<char>> saveInPieces (const Instance& instance, size_t piece)
-{
-    struct Sink
-    {
-        std::vector<char> bytes;
-        size_t piece;
-    } sink{{}, piece};
-    const clap_ostream stream{&sink,
-                              [] (const clap_ostream* self, const void* data, uint64_t size) -> int64_t
-                              {
-                                  auto& to = *static_cast<Sink*> (self->ctx);
-                                  const auto count = std::min<uint64_t> (size, to.piece);
-                                  to.bytes.insert (to.bytes.end(), static_cast<const char*> (data),
-                                                   static_cast<const char*> (data) + count);
-                                  return (int64_t) count;
-                              }};
-    if (!instance.state->save (instance.plugin, &stream))
-        return std::nullopt;
-    return sink.bytes;
-}
-
-// A state given to the plug-in at most `piece` bytes at a time.
-bool loadInPieces (const Instance& instance, const std::vector<char>& bytes, size_t piece)
-{
-    struct Source
-    {
-        const std::vector<char>& bytes;
-        size_t piece, position = 0;
-    } source{bytes, piece};
-    const clap_istream stream{
-        &source,
-        [] (const clap_istream* self, void* data, uint64_t size) -> int64_t
-        {
-            auto& from = *static_cast<Source*> (self->ctx);
-            const auto count = std::min<uint64_t> ({size, from.piece, from.bytes.size() - from.position});
-            // An empty block has no data to copy from.
-            if (count > 0)
-                std::memcpy (data, from.bytes.data() + from.position, count);
-            from.position += count;
-            return (int64_t) count;
-        }};
-    return instance.state->load (instance.plugin, &stream);
-}
 } // namespace
 
 TEST_F (ClapPlugin, TheFactoryOffersOnePluginWithTheProductsIdentity)
 {
-    ASSERT_NE (module.factory, nullptr) << dlerror();
+    ASSERT_NE (module.factory, nullptr) << module.error;
     EXPECT_TRUE (clap_version_is_compatible (module.entry->clap_version));
     ASSERT_EQ (module.factory->get_plugin_count (module.factory), 1u);
     EXPECT_EQ (module.factory->get_plugin_descriptor (module.factory, 1), nullptr);
@@ -256,7 +212,7 @@ TEST_F (ClapPlugin, PlaysTheDemoSignalAsTheProcessorDoes)
             EXPECT_EQ (instance.value (effectId), setting.effect);
             EXPECT_EQ (instance.value (toneId), setting.tone);
             auto played = demo;
-            instance.processInBlocks (played, lengths, inPlace);
+            ASSERT_TRUE (clapHost::processInBlocks (instance, played, lengths, inPlace));
             EXPECT_TRUE (sameBits (played, expected));
             // The settings are heard: the plug-in did not pass the signal through.
             EXPECT_FALSE (bitIdentical (played, demo));
@@ -303,7 +259,7 @@ TEST_F (ClapPlugin, PlaysMonoWhenTheHostPicksTheMonoLayout)
     EXPECT_STREQ (info.port_type, CLAP_PORT_MONO);
     instance.flush (settingsOf (setting));
     auto played = mono;
-    instance.processInBlocks (played, {maximumFrames}, false);
+    ASSERT_TRUE (clapHost::processInBlocks (instance, played, {maximumFrames}, false));
     EXPECT_TRUE (sameBits (played, expected));
 
     ASSERT_TRUE (instance.selectLayout (0));
@@ -313,7 +269,7 @@ TEST_F (ClapPlugin, PlaysMonoWhenTheHostPicksTheMonoLayout)
     processInBlocks (*makePreparedProcessor ({rate, maximumFrames, 9.0f, 4, 8, bright}), stereoExpected,
                      maximumFrames);
     auto stereo = demo;
-    instance.processInBlocks (stereo, {maximumFrames}, true);
+    ASSERT_TRUE (clapHost::processInBlocks (instance, stereo, {maximumFrames}, true));
     EXPECT_TRUE (sameBits (stereo, stereoExpected));
 }
 
@@ -330,7 +286,7 @@ TEST_F (ClapPlugin, PlaysBlocksLongerThanThePreparedSizeInPieces)
     ASSERT_TRUE (instance.ready());
     instance.flush (settingsOf (setting));
     auto played = demo;
-    instance.processInBlocks (played, {8192}, true);
+    ASSERT_TRUE (clapHost::processInBlocks (instance, played, {8192}, true));
     EXPECT_TRUE (sameBits (played, expected));
 }
 
@@ -354,8 +310,8 @@ TEST_F (ClapPlugin, AResetPlaysOnAsAFreshProcessorWould)
     {
         if (start == resetAt)
             instance.plugin->reset (instance.plugin);
-        ASSERT_EQ (instance.process (played, start, std::min (maximumFrames, demo.getNumSamples() - start),
-                                     {}, true),
+        ASSERT_EQ (clapHost::process (instance, played, start,
+                                      std::min (maximumFrames, demo.getNumSamples() - start), {}, true),
                    CLAP_PROCESS_CONTINUE);
     }
     EXPECT_TRUE (sameBits (
@@ -410,7 +366,7 @@ TEST_F (ClapPlugin, AParameterEventIsHeardFromItsFrame)
             if (block == eventBlock)
                 events.add (c.frame, c.id, c.value);
             const auto frames = std::min (maximumFrames, played.getNumSamples() - block * maximumFrames);
-            ASSERT_EQ (instance.process (played, block * maximumFrames, frames, events, false),
+            ASSERT_EQ (clapHost::process (instance, played, block * maximumFrames, frames, events, false),
                        CLAP_PROCESS_CONTINUE);
         }
         EXPECT_TRUE (sameBits (played, expected));
@@ -434,7 +390,7 @@ TEST_F (ClapPlugin, StateIsTheVst3sBlockInPiecesOfAnySizeAndADamagedOneIsRefused
     ASSERT_TRUE (saving.ready());
     saving.flush (settingsOf (setting));
     for (const size_t piece : {1u, 7u, 4096u, 1u << 20})
-        EXPECT_EQ (saveInPieces (saving, piece), vst3) << "pieces of " << piece;
+        EXPECT_EQ (saving.savedState (piece), vst3) << "pieces of " << piece;
 
     const auto demo = makeDemoSignal (rate, 2.0);
     auto expected = demo;
@@ -443,14 +399,14 @@ TEST_F (ClapPlugin, StateIsTheVst3sBlockInPiecesOfAnySizeAndADamagedOneIsRefused
     {
         Instance loading (module);
         ASSERT_TRUE (loading.ready());
-        ASSERT_TRUE (loadInPieces (loading, vst3, piece)) << "pieces of " << piece;
+        ASSERT_TRUE (loading.loadState (vst3, piece)) << "pieces of " << piece;
         EXPECT_EQ (loading.valueRescans, 1);
         EXPECT_EQ (loading.value (effectId), setting.effect);
         EXPECT_EQ (loading.value (attackId), setting.attack);
         EXPECT_EQ (loading.value (releaseId), setting.release);
         EXPECT_EQ (loading.value (toneId), setting.tone);
         auto played = demo;
-        loading.processInBlocks (played, {maximumFrames}, true);
+        ASSERT_TRUE (clapHost::processInBlocks (loading, played, {maximumFrames}, true));
         EXPECT_TRUE (sameBits (played, expected)) << "pieces of " << piece;
     }
 
@@ -466,12 +422,12 @@ TEST_F (ClapPlugin, StateIsTheVst3sBlockInPiecesOfAnySizeAndADamagedOneIsRefused
         Instance loading (module);
         ASSERT_TRUE (loading.ready());
         loading.flush (settingsOf ({rate, maximumFrames, 4.0f, 2, 3, bright}));
-        const auto before = saveInPieces (loading, 4096);
-        EXPECT_FALSE (loadInPieces (loading, bytes, 64)) << what;
+        const auto before = loading.savedState (4096);
+        EXPECT_FALSE (loading.loadState (bytes, 64)) << what;
         EXPECT_EQ (loading.valueRescans, 0) << what;
         EXPECT_EQ (loading.value (effectId), 4.0) << what;
         EXPECT_EQ (loading.value (toneId), bright) << what;
-        EXPECT_EQ (saveInPieces (loading, 4096), before) << what;
+        EXPECT_EQ (loading.savedState (4096), before) << what;
     }
 }
 
@@ -518,7 +474,7 @@ TEST_F (ClapPlugin, TheHostsBypassPassesAudioUntouchedAndResumesAsTheProcessorsB
         if (start <= to && to < start + maximumFrames)
             events.add ((uint32_t) (to - start), bypassId, 0.0);
         const auto frames = std::min (maximumFrames, demo.getNumSamples() - start);
-        ASSERT_EQ (instance.process (played, start, frames, events, false), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (clapHost::process (instance, played, start, frames, events, false), CLAP_PROCESS_CONTINUE);
         if (start + maximumFrames <= to && start > from)
         {
             EXPECT_EQ (instance.value (bypassId), 1.0);

@@ -1,7 +1,7 @@
 // The factory presets as CLAP hosts browse and load them: the module's preset-discovery provider lists
 // the factory bank (product/FactoryPresets.h) as presets the plug-in holds, and loading one through
 // preset-load gives the state that the VST3's factory preset file holds, and plays it.
-#include "ClapHost.h"
+#include "ClapBlocks.h"
 #include "DemoSignal.h"
 #include "FactoryPresets.h"
 #include "ProductFacts.h"
@@ -90,19 +90,6 @@ std::vector<char> pluginBlockOf (const juce::File& presetFile)
     return {bytes.begin() + (long) start, bytes.begin() + (long) end};
 }
 
-std::vector<char> savedState (const clapHost::Instance& instance)
-{
-    std::vector<char> bytes;
-    const clap_ostream stream{&bytes, [] (const clap_ostream* self, const void* data, uint64_t size)
-                              {
-                                  auto& to = *static_cast<std::vector<char>*> (self->ctx);
-                                  to.insert (to.end(), static_cast<const char*> (data),
-                                             static_cast<const char*> (data) + size);
-                                  return (int64_t) size;
-                              }};
-    EXPECT_TRUE (instance.state->save (instance.plugin, &stream));
-    return bytes;
-}
 } // namespace
 
 TEST (ClapPresets, TheProviderListsTheFactoryBankAsPresetsThePluginHolds)
@@ -189,7 +176,7 @@ TEST (ClapPresets, LoadingAPresetGivesTheVst3PresetsStateAndPlaysIt)
         EXPECT_EQ (instance.presetsLoaded, std::vector<std::string>{preset.name});
         EXPECT_EQ (instance.valueRescans, 2);
         // As text, so that a difference shows where it is.
-        const auto saved = savedState (instance);
+        const auto saved = instance.savedState().value_or (std::vector<char>{});
         const auto vst3 = pluginBlockOf (juce::File (CORVALIS_FACTORY_PRESETS "/vst3")
                                              .getChildFile (juce::String (preset.name) + ".vstpreset"));
         EXPECT_EQ (std::string (saved.begin(), saved.end()), std::string (vst3.begin(), vst3.end()));
@@ -203,15 +190,15 @@ TEST (ClapPresets, LoadingAPresetGivesTheVst3PresetsStateAndPlaysIt)
                                                   preset.release, product::voicings::indexOf (preset.tone)}),
                          expected, 512);
         auto played = demo;
-        instance.processInBlocks (played, {512}, true);
+        ASSERT_TRUE (clapHost::processInBlocks (instance, played, {512}, true));
         EXPECT_TRUE (bitIdentical (played, expected));
 
-        const auto before = savedState (instance);
+        const auto before = instance.savedState().value_or (std::vector<char>{});
         EXPECT_FALSE (presetLoad->from_location (instance.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN,
                                                  nullptr, "No Such Preset"));
         EXPECT_FALSE (presetLoad->from_location (instance.plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE,
                                                  "/tmp/x", preset.name));
         EXPECT_EQ (instance.presetErrors, (std::vector<std::string>{"No Such Preset", preset.name}));
-        EXPECT_EQ (savedState (instance), before);
+        EXPECT_EQ (instance.savedState().value_or (std::vector<char>{}), before);
     }
 }

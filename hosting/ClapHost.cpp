@@ -1,0 +1,322 @@
+#include "ClapHost.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace clapHost
+{
+namespace
+{
+void* openLibrary (const std::string& path, std::string& error)
+{
+#if defined(_WIN32)
+    std::wstring widePath (path.size(), L'\0');
+    widePath.resize ((size_t) MultiByteToWideChar (CP_UTF8, 0, path.data(), (int) path.size(),
+                                                   widePath.data(), (int) widePath.size()));
+    auto* library = LoadLibraryW (widePath.c_str());
+    if (library == nullptr)
+        error = "cannot load " + path + " (error " + std::to_string (GetLastError()) + ")";
+    return (void*) library;
+#else
+    auto* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        error = dlerror();
+    return library;
+#endif
+}
+
+void* symbol (void* library, const char* name)
+{
+#if defined(_WIN32)
+    return (void*) GetProcAddress ((HMODULE) library, name);
+#else
+    return dlsym (library, name);
+#endif
+}
+
+void closeLibrary (void* library)
+{
+#if defined(_WIN32)
+    FreeLibrary ((HMODULE) library);
+#else
+    dlclose (library);
+#endif
+}
+} // namespace
+
+Module::Module (const std::string& path)
+{
+    library = openLibrary (path, error);
+    if (library == nullptr)
+        return;
+    entry = static_cast<const clap_plugin_entry*> (symbol (library, "clap_entry"));
+    if (entry == nullptr)
+        error = path + " has no clap_entry";
+    else if (!entry->init (path.c_str()))
+        error = path + ": its entry refused to initialise";
+    else if (factory = static_cast<const clap_plugin_factory*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+             factory == nullptr)
+    {
+        entry->deinit();
+        error = path + " has no plug-in factory";
+    }
+}
+
+Module::~Module()
+{
+    if (factory != nullptr)
+        entry->deinit();
+    if (library != nullptr)
+        closeLibrary (library);
+}
+
+void Events::add (uint32_t time, clap_id id, double value)
+{
+    clap_event_param_value event{};
+    event.header = {sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    event.param_id = id;
+    event.note_id = event.port_index = event.channel = event.key = -1;
+    event.value = value;
+    events.push_back (event);
+}
+
+uint32_t Events::count (const clap_input_events* list)
+{
+    return (uint32_t) static_cast<const Events*> (list->ctx)->events.size();
+}
+
+const clap_event_header* Events::get (const clap_input_events* list, uint32_t index)
+{
+    const auto& all = static_cast<const Events*> (list->ctx)->events;
+    return index < all.size() ? &all[index].header : nullptr;
+}
+
+Instance::Instance (const Module& module, double sampleRate, uint32_t maximumFrames, const char* id)
+    : host{CLAP_VERSION_INIT,
+           this,
+           "Corvalis host",
+           "Hollowbeam",
+           "",
+           "1",
+           &extension,
+           [] (const clap_host*) {},
+           [] (const clap_host*) {},
+           [] (const clap_host*) {}}
+{
+    if (module.factory == nullptr || module.factory->get_plugin_count (module.factory) == 0)
+        return;
+    const auto* descriptor = module.factory->get_plugin_descriptor (module.factory, 0);
+    plugin = module.factory->create_plugin (module.factory, &host, id != nullptr ? id : descriptor->id);
+    if (plugin == nullptr)
+        return;
+    if (!plugin->init (plugin))
+    {
+        plugin->destroy (plugin);
+        plugin = nullptr;
+        return;
+    }
+    params = static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+    state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    active = plugin->activate (plugin, sampleRate, 1, maximumFrames) && plugin->start_processing (plugin);
+}
+
+Instance::~Instance()
+{
+    if (plugin == nullptr)
+        return;
+    if (active)
+    {
+        plugin->stop_processing (plugin);
+        plugin->deactivate (plugin);
+    }
+    plugin->destroy (plugin);
+}
+
+bool Instance::reactivate (double sampleRate, uint32_t maximumFrames)
+{
+    if (plugin == nullptr)
+        return false;
+    if (active)
+    {
+        plugin->stop_processing (plugin);
+        plugin->deactivate (plugin);
+    }
+    active = plugin->activate (plugin, sampleRate, 1, maximumFrames) && plugin->start_processing (plugin);
+    return active;
+}
+
+bool Instance::selectLayout (clap_id layout, double sampleRate, uint32_t maximumFrames)
+{
+    const auto* config = static_cast<const clap_plugin_audio_ports_config*> (
+        plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+    active = false;
+    const auto selected = config != nullptr && config->select (plugin, layout);
+    return reactivate (sampleRate, maximumFrames) && selected;
+}
+
+double Instance::value (clap_id id) const
+{
+    double result = std::numeric_limits<double>::quiet_NaN();
+    if (params == nullptr || !params->get_value (plugin, id, &result))
+        return std::numeric_limits<double>::quiet_NaN();
+    return result;
+}
+
+void Instance::flush (const Events& events) const
+{
+    params->flush (plugin, events.list(), &noOutput);
+}
+
+clap_process_status Instance::process (const float* const* inputs, float* const* outputs, uint32_t channels,
+                                       uint32_t frames, const Events& events) const
+{
+    clap_audio_buffer input{const_cast<float**> (inputs), nullptr, channels, 0, 0},
+        output{const_cast<float**> (outputs), nullptr, channels, 0, 0};
+    clap_process data{};
+    data.steady_time = -1;
+    data.frames_count = frames;
+    data.audio_inputs = &input;
+    data.audio_outputs = &output;
+    data.audio_inputs_count = data.audio_outputs_count = 1;
+    data.in_events = events.list();
+    data.out_events = &noOutput;
+    return plugin->process (plugin, &data);
+}
+
+std::optional<std::vector<char>> Instance::savedState (size_t piece) const
+{
+    struct Sink
+    {
+        std::vector<char> bytes;
+        size_t piece;
+    } sink{{}, piece};
+    const clap_ostream stream{&sink,
+                              [] (const clap_ostream* self, const void* data, uint64_t size) -> int64_t
+                              {
+                                  auto& to = *static_cast<Sink*> (self->ctx);
+                                  const auto count = std::min<uint64_t> (size, to.piece);
+                                  to.bytes.insert (to.bytes.end(), static_cast<const char*> (data),
+                                                   static_cast<const char*> (data) + count);
+                                  return (int64_t) count;
+                              }};
+    if (!state->save (plugin, &stream))
+        return std::nullopt;
+    return std::move (sink.bytes);
+}
+
+bool Instance::loadState (const std::vector<char>& bytes, size_t piece) const
+{
+    struct Source
+    {
+        const std::vector<char>& bytes;
+        size_t piece, position = 0;
+    } source{bytes, piece};
+    const clap_istream stream{
+        &source,
+        [] (const clap_istream* self, void* data, uint64_t size) -> int64_t
+        {
+            auto& from = *static_cast<Source*> (self->ctx);
+            const auto count = std::min<uint64_t> ({size, from.piece, from.bytes.size() - from.position});
+            // An empty block has no data to copy from.
+            if (count > 0)
+                std::memcpy (data, from.bytes.data() + from.position, count);
+            from.position += count;
+            return (int64_t) count;
+        }};
+    return state->load (plugin, &stream);
+}
+
+std::vector<Instance::Told> Instance::flushTold() const
+{
+    std::vector<Told> told;
+    const clap_output_events out{&told, [] (const clap_output_events* self, const clap_event_header* event)
+                                 {
+                                     auto& into = *static_cast<std::vector<Told>*> (self->ctx);
+                                     if (event->type == CLAP_EVENT_PARAM_VALUE)
+                                     {
+                                         const auto* change =
+                                             reinterpret_cast<const clap_event_param_value*> (event);
+                                         into.push_back ({event->type, change->param_id, change->value});
+                                     }
+                                     else
+                                     {
+                                         const auto* gesture =
+                                             reinterpret_cast<const clap_event_param_gesture*> (event);
+                                         into.push_back ({event->type, gesture->param_id, 0.0});
+                                     }
+                                     return true;
+                                 }};
+    const Events none;
+    params->flush (plugin, none.list(), &out);
+    return told;
+}
+
+Instance& Instance::of (const clap_host* self)
+{
+    return *static_cast<Instance*> (self->host_data);
+}
+
+const clap_host_params Instance::hostParams{[] (const clap_host* self, clap_param_rescan_flags flags)
+                                            {
+                                                if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
+                                                    ++of (self).valueRescans;
+                                            },
+                                            [] (const clap_host*, clap_id, clap_param_clear_flags) {},
+                                            [] (const clap_host* self) { ++of (self).flushRequests; }};
+
+const clap_host_gui Instance::hostGui{[] (const clap_host*) {},
+                                      [] (const clap_host* self, uint32_t width, uint32_t height)
+                                      {
+                                          of (self).resizeRequests.emplace_back (width, height);
+                                          return true;
+                                      },
+                                      [] (const clap_host*) { return false; },
+                                      [] (const clap_host*) { return false; },
+                                      [] (const clap_host*, bool) {}};
+
+const clap_host_timer_support Instance::hostTimers{
+    [] (const clap_host* self, uint32_t, clap_id* id)
+    {
+        auto& registered = of (self).timers;
+        *id = (clap_id) registered.size() + 7;
+        registered.push_back (*id);
+        return true;
+    },
+    [] (const clap_host* self, clap_id id)
+    {
+        auto& registered = of (self).timers;
+        registered.erase (std::remove (registered.begin(), registered.end(), id), registered.end());
+        return true;
+    }};
+
+const clap_host_preset_load Instance::hostPresetLoad{
+    [] (const clap_host* self, uint32_t, const char*, const char* key, int32_t, const char*)
+    { of (self).presetErrors.emplace_back (key); },
+    [] (const clap_host* self, uint32_t, const char*, const char* key)
+    { of (self).presetsLoaded.emplace_back (key); }};
+
+const clap_output_events Instance::noOutput{nullptr, [] (const clap_output_events*, const clap_event_header*)
+                                            { return true; }};
+
+const void* Instance::extension (const clap_host*, const char* id)
+{
+    if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
+        return &hostParams;
+    if (std::strcmp (id, CLAP_EXT_PRESET_LOAD) == 0)
+        return &hostPresetLoad;
+    if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+        return &hostGui;
+    if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
+        return &hostTimers;
+    return nullptr;
+}
+} // namespace clapHost
