@@ -2,11 +2,20 @@
 
 #include "processor/FrontEnd.h"
 
+#include <cstring>
+
 namespace
 {
-// How often the host's timer runs the editor's messages and window events: about a frame of a 60 Hz screen.
-constexpr uint32_t timerPeriodMs = 16;
+// How often the editor's messages and window events run from the host's timer, and the host's changes are
+// shown: about a frame of a 60 Hz screen.
+constexpr uint32_t editorPeriodMs = 16;
 } // namespace
+
+bool ClapGui::canRunIn (const clap_host* host)
+{
+    return embeddedEditor::hostLoopRunsMessages ||
+           host->get_extension (host, CLAP_EXT_TIMER_SUPPORT) != nullptr;
+}
 
 ClapGui::ClapGui (PluginProcessor& processorToShow, const clap_host* hostToUse, TellHost tellHostToUse)
     : processor (processorToShow), host (hostToUse),
@@ -16,8 +25,12 @@ ClapGui::ClapGui (PluginProcessor& processorToShow, const clap_host* hostToUse, 
       tellHost (std::move (tellHostToUse))
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    if (hostTimers != nullptr)
-        hostTimers->register_timer (host, timerPeriodMs, &timer);
+    // Where the host's loop runs the framework's messages, the framework's own timer shows the host's
+    // changes; elsewhere the host's timer runs both.
+    if constexpr (embeddedEditor::hostLoopRunsMessages)
+        startTimer ((int) editorPeriodMs);
+    else if (hostTimers != nullptr)
+        hostTimers->register_timer (host, editorPeriodMs, &timer);
     for (size_t i = 0; i < clapParameters::settings.size(); ++i)
         shownValues[i] = frontEnd::plainValueOf (
             *processor.parameters.getParameter (clapParameters::settings[i].parameter->id));
@@ -29,6 +42,7 @@ ClapGui::ClapGui (PluginProcessor& processorToShow, const clap_host* hostToUse, 
 
 ClapGui::~ClapGui()
 {
+    stopTimer();
     if (timer != CLAP_INVALID_ID)
         hostTimers->unregister_timer (host, timer);
     processor.removeListener (this);
@@ -37,9 +51,16 @@ ClapGui::~ClapGui()
     editor.reset();
 }
 
-bool ClapGui::setParent (clap_xwnd window)
+// The editor as a child of the host's window, as JUCE's VST3 wrapper embeds it.
+bool ClapGui::setParent (const clap_window& window)
 {
-    frame->addToDesktop (0, reinterpret_cast<void*> (window));
+    if (std::strcmp (window.api, clapWindowApi) != 0)
+        return false;
+#if JUCE_WINDOWS
+    frame->addToDesktop (0, window.win32);
+#else
+    frame->addToDesktop (0, reinterpret_cast<void*> (window.x11));
+#endif
     return frame->isOnDesktop();
 }
 
@@ -54,6 +75,11 @@ void ClapGui::onTimer (clap_id id)
         return;
     showHostValues();
     embeddedEditor::dispatchPendingMessages();
+}
+
+void ClapGui::timerCallback()
+{
+    showHostValues();
 }
 
 // The host sets the parameters without the framework's listeners (on the audio thread, which must not

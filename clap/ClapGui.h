@@ -1,8 +1,9 @@
 #pragma once
 
-// The editor in a CLAP host's X11 window: made and shown on the host's main thread, its messages and window
-// events run by the host's timer, every change it makes to a setting told to the host (a gesture around
-// it, so that the host records it as automation), and every change the host makes shown.
+// The editor in a CLAP host's window (X11 on Linux, Win32 on Windows): made and shown on the host's main
+// thread, its messages and window events run by the host's timer on Linux and by the host's own message
+// loop on Windows, every change it makes to a setting told to the host (a gesture around it, so that the
+// host records it as automation), and every change the host makes shown.
 #include "ClapParameters.h"
 #include "editor/EmbeddedEditor.h"
 #include "processor/PluginProcessor.h"
@@ -13,9 +14,19 @@
 #include <functional>
 #include <memory>
 
-class ClapGui : private juce::AudioProcessorListener, private juce::ComponentListener
+// The kind of host window the editor embeds in, on this platform.
+#if JUCE_WINDOWS
+inline constexpr const char* clapWindowApi = CLAP_WINDOW_API_WIN32;
+#else
+inline constexpr const char* clapWindowApi = CLAP_WINDOW_API_X11;
+#endif
+
+class ClapGui : private juce::AudioProcessorListener, private juce::ComponentListener, private juce::Timer
 {
 public:
+    // Whether the host can run the editor: on Linux only through its timer.
+    static bool canRunIn (const clap_host* host);
+
     enum class Change
     {
         value,
@@ -30,13 +41,14 @@ public:
 
     uint32_t width() const { return (uint32_t) editor->getWidth(); }
     uint32_t height() const { return (uint32_t) editor->getHeight(); }
-    bool setParent (clap_xwnd window);
+    bool setParent (const clap_window& window);
     void setVisible (bool visible);
     void onTimer (clap_id timer);
 
 private:
     void tell (Change change, int parameterIndex);
     void showHostValues();
+    void timerCallback() override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;

@@ -356,12 +356,11 @@ bool ClapPlugin::loadPreset (uint32_t kind, const char* location, const char* ke
     return loaded;
 }
 
-// The editor, in a window of the host's own (X11, embedded); one per instance, as in every format, and only
-// for a host whose timer can run it.
+// The editor, embedded in a window of the host's own; one per instance, as in every format, and only for a
+// host that can run it.
 bool ClapPlugin::createGui (const char* api, bool isFloating)
 {
-    if (gui != nullptr || isFloating || std::strcmp (api, CLAP_WINDOW_API_X11) != 0 ||
-        host->get_extension (host, CLAP_EXT_TIMER_SUPPORT) == nullptr ||
+    if (gui != nullptr || isFloating || std::strcmp (api, clapWindowApi) != 0 || !ClapGui::canRunIn (host) ||
         processor->getActiveEditor() != nullptr)
         return false;
     gui = std::make_unique<ClapGui> (*processor, host,
@@ -476,10 +475,10 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
     };
     static const clap_plugin_gui guiExtension{
         [] (const clap_plugin*, const char* api, bool isFloating)
-        { return !isFloating && std::strcmp (api, CLAP_WINDOW_API_X11) == 0; },
+        { return !isFloating && std::strcmp (api, clapWindowApi) == 0; },
         [] (const clap_plugin*, const char** api, bool* isFloating)
         {
-            *api = CLAP_WINDOW_API_X11;
+            *api = clapWindowApi;
             *isFloating = false;
             return true;
         },
@@ -508,8 +507,7 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
         [] (const clap_plugin* p, const clap_window* window)
         {
             const auto& shown = of (p).gui;
-            return shown != nullptr && window != nullptr &&
-                   std::strcmp (window->api, CLAP_WINDOW_API_X11) == 0 && shown->setParent (window->x11);
+            return shown != nullptr && window != nullptr && shown->setParent (*window);
         },
         [] (const clap_plugin*, const clap_window*) { return false; },
         [] (const clap_plugin*, const char*) {},

@@ -8,12 +8,20 @@
 
 namespace juce
 {
-// The framework's own dispatch of one pending message or window event on Linux (not in its headers).
+// The framework's own dispatch of one pending message or window event (not in its headers).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
 namespace embeddedEditor
 {
+// On Windows the host's own message loop runs the framework's messages and window events (they reach its
+// windows' procedures); on Linux the front end runs them from a callback of the host's (a timer).
+#if JUCE_WINDOWS
+inline constexpr bool hostLoopRunsMessages = true;
+#else
+inline constexpr bool hostLoopRunsMessages = false;
+#endif
+
 // Runs the messages and window events that are pending, at most so many, so that a flood of them cannot
 // hold up the host's own loop.
 inline void dispatchPendingMessages()
