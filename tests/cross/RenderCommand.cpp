@@ -33,7 +33,13 @@ int finish (const char* program, const juce::var& report, const juce::String& er
     return 0;
 }
 
-juce::var renderFile (const Loader& load, const Settings& settings, const juce::File& inputFile,
+Render renderWith (const Loader& load)
+{
+    return [load] (const Settings& settings, const juce::AudioBuffer<float>& input)
+    { return renderFresh (load (settings.rate), settings, input); };
+}
+
+juce::var renderFile (const Render& render, const Settings& settings, const juce::File& inputFile,
                       const juce::File& outputFile, const juce::File& stateOut, juce::String& error)
 {
     juce::WavAudioFormat wav;
@@ -47,17 +53,13 @@ juce::var renderFile (const Loader& load, const Settings& settings, const juce::
     juce::AudioBuffer<float> input ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&input, 0, input.getNumSamples(), 0, true, true);
 
-    auto loaded = load (settings.rate);
-    if (loaded.instance == nullptr)
+    const auto rendered = render (settings, input);
+    if (rendered.error.isNotEmpty())
     {
-        error = loaded.error;
+        error = rendered.error;
         return {};
     }
-    auto& plugin = *loaded.instance;
-    if (error = prepare (plugin, settings); error.isNotEmpty())
-        return {};
-
-    const auto output = renderInBlocks (plugin, input);
+    const auto& output = rendered.output;
 
     outputFile.deleteFile();
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -70,8 +72,8 @@ juce::var renderFile (const Loader& load, const Settings& settings, const juce::
     }
     writer.reset();
 
-    const auto savedBlock = savePluginBlock (plugin);
-    if (stateOut != juce::File() && !stateOut.replaceWithData (savedBlock.getData(), savedBlock.getSize()))
+    if (stateOut != juce::File() &&
+        !stateOut.replaceWithData (rendered.saved.getData(), rendered.saved.getSize()))
     {
         error = "cannot write " + stateOut.getFullPathName();
         return {};
@@ -79,14 +81,15 @@ juce::var renderFile (const Loader& load, const Settings& settings, const juce::
 
     auto report = newObject();
     auto values = newObject();
-    for (auto* parameter : plugin.getParameters())
-        put (values, parameter->getName (64), parameter->getCurrentValueAsText());
+    for (const auto& text : rendered.texts)
+        put (values, text.upToFirstOccurrenceOf ("=", false, false),
+             text.fromFirstOccurrenceOf ("=", false, false));
     put (report, "parameters", values);
     put (report, "samples", output.getNumSamples());
     return report;
 }
 
-juce::var renderCommand (const Loader& load, const juce::StringArray& args, juce::String& error)
+juce::var renderCommand (const Render& render, const juce::StringArray& args, juce::String& error)
 {
     if (args.size() < 2)
     {
@@ -119,6 +122,6 @@ juce::var renderCommand (const Loader& load, const juce::StringArray& args, juce
         return {};
     }
 
-    return renderFile (load, settings, juce::File (args[0]), juce::File (args[1]), stateOut, error);
+    return renderFile (render, settings, juce::File (args[0]), juce::File (args[1]), stateOut, error);
 }
 } // namespace crosshost

@@ -1,5 +1,5 @@
-// The Windows module of the release bundle read back as a file: what Windows and a host see before
-// running any of its code (layout, export table, imports, version resource, manifest).
+// The Windows modules (the VST3's in the release bundle, Corvalis.clap) read back as files: what Windows and
+// a host see before running any of their code (layout, export table, imports, version resource, manifest).
 #include <gtest/gtest.h>
 
 #include "PeImage.h"
@@ -12,18 +12,33 @@ namespace
 constexpr std::uint32_t versionType = 16, manifestType = 24;
 constexpr std::uint32_t usEnglish = 0x0409;
 
-juce::File windowsModule()
+// A shipped module and the entry points its format's hosts look up, by name (sorted), and nothing else.
+struct WindowsModule
 {
-    return releaseBundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3");
+    const char* format;
+    const char* name;
+    juce::File file;
+    const char* exports;
+    std::uint32_t exportCount;
+};
+
+std::ostream& operator<< (std::ostream& stream, const WindowsModule& module)
+{
+    return stream << module.name;
 }
 
-class WindowsModuleFile : public ::testing::Test
+const WindowsModule vst3Module{"Vst3", "Corvalis.vst3",
+                               releaseBundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3"),
+                               "ExitDll GetPluginFactory InitDll", 3};
+const WindowsModule clapModule{"Clap", "Corvalis.clap", juce::File (CORVALIS_WINDOWS_CLAP), "clap_entry", 1};
+
+class WindowsModuleFile : public ::testing::TestWithParam<WindowsModule>
 {
 protected:
     void SetUp() override
     {
         juce::String error;
-        image = PeImage::read (windowsModule(), error);
+        image = PeImage::read (GetParam().file, error);
         ASSERT_TRUE (image.has_value()) << error.toStdString();
         ASSERT_EQ (image->error, "");
     }
@@ -59,10 +74,15 @@ const juce::XmlElement* findElement (const juce::XmlElement& root, const juce::S
 }
 } // namespace
 
-TEST_F (WindowsModuleFile, IsA64BitDllInTheBundleBesideTheLinuxModule)
+TEST_P (WindowsModuleFile, IsA64BitDll)
 {
     EXPECT_EQ (image->machine, 0x8664); // x86-64
     EXPECT_NE (image->characteristics & 0x2000, 0) << "not marked as a DLL";
+}
+
+TEST (WindowsVst3Module, SitsInTheReleaseBundleBesideTheLinuxModule)
+{
+    EXPECT_TRUE (vst3Module.file.existsAsFile());
     EXPECT_TRUE (releaseBundle().getChildFile ("Contents/x86_64-linux/Corvalis.so").existsAsFile());
 
     juce::StringArray architectures;
@@ -73,14 +93,14 @@ TEST_F (WindowsModuleFile, IsA64BitDllInTheBundleBesideTheLinuxModule)
     EXPECT_EQ (architectures.joinIntoString (" "), CORVALIS_RELEASE_ARCHITECTURES);
 }
 
-TEST_F (WindowsModuleFile, ExportsTheThreeEntryPointsAndNothingElse)
+TEST_P (WindowsModuleFile, ExportsItsFormatsEntryPointsAndNothingElse)
 {
-    EXPECT_EQ (image->exportedModuleName, "Corvalis.vst3");
-    EXPECT_EQ (image->exportedNames.joinIntoString (" "), "ExitDll GetPluginFactory InitDll");
-    EXPECT_EQ (image->exportedFunctionCount, 3u) << "exports by ordinal only";
+    EXPECT_EQ (image->exportedModuleName, GetParam().name);
+    EXPECT_EQ (image->exportedNames.joinIntoString (" "), GetParam().exports);
+    EXPECT_EQ (image->exportedFunctionCount, GetParam().exportCount) << "exports by ordinal only";
 }
 
-TEST_F (WindowsModuleFile, NeedsOnlyTheSystemsOwnLibraries)
+TEST_P (WindowsModuleFile, NeedsOnlyTheSystemsOwnLibraries)
 {
     // The compiler's runtime and the image codecs are linked in, not loaded from DLLs of their own.
     const juce::StringArray system{
@@ -94,7 +114,7 @@ TEST_F (WindowsModuleFile, NeedsOnlyTheSystemsOwnLibraries)
         EXPECT_TRUE (system.contains (name.toLowerCase())) << name;
 }
 
-TEST_F (WindowsModuleFile, CarriesOnlyAVersionResourceAndAManifest)
+TEST_P (WindowsModuleFile, CarriesOnlyAVersionResourceAndAManifest)
 {
     std::set<std::uint32_t> types;
     for (const auto& r : image->resources)
@@ -102,7 +122,7 @@ TEST_F (WindowsModuleFile, CarriesOnlyAVersionResourceAndAManifest)
     EXPECT_EQ (types, (std::set<std::uint32_t>{versionType, manifestType}));
 }
 
-TEST_F (WindowsModuleFile, VersionResourceNamesTheProductAndItsMaker)
+TEST_P (WindowsModuleFile, VersionResourceNamesTheProductAndItsMaker)
 {
     const auto versions = resourcesOfType (versionType);
     ASSERT_EQ (versions.size(), 1u);
@@ -153,7 +173,7 @@ TEST_F (WindowsModuleFile, VersionResourceNamesTheProductAndItsMaker)
     EXPECT_EQ (dword (translation->value, 0), 0x04E40409u) << "language 0x0409, code page 1252";
 }
 
-TEST_F (WindowsModuleFile, ManifestRunsAsInvokerWithCommonControlsSix)
+TEST_P (WindowsModuleFile, ManifestRunsAsInvokerWithCommonControlsSix)
 {
     const auto manifests = resourcesOfType (manifestType);
     ASSERT_EQ (manifests.size(), 1u);
@@ -183,3 +203,6 @@ TEST_F (WindowsModuleFile, ManifestRunsAsInvokerWithCommonControlsSix)
     for (const auto& [name, value] : expected)
         EXPECT_EQ (identity->getStringAttribute (name), juce::String (value)) << name;
 }
+
+INSTANTIATE_TEST_SUITE_P (Shipped, WindowsModuleFile, ::testing::Values (vst3Module, clapModule),
+                          [] (const auto& info) { return std::string (info.param.format); });

@@ -1,10 +1,11 @@
-// The Windows packages as a Windows user meets them: the installer run silently puts the plug-in into the
-// Common Files VST3 folder and the factory presets where VST3 hosts look for shared presets, and registers
-// its uninstaller, a Windows host loads and plays the installed
-// module, and the silent uninstaller takes away all it installed; the zip unpacks to the same module.
+// The Windows packages as a Windows user meets them: the installer run silently puts the VST3 into the
+// Common Files VST3 folder, the CLAP into the Common Files CLAP folder and the factory presets where VST3
+// hosts look for shared presets, and registers its uninstaller, a Windows host loads and plays the installed
+// modules, and the silent uninstaller takes away all it installed; the zip unpacks to the same modules.
 #include <gtest/gtest.h>
 
 #include "../support/AudioFiles.h"
+#include "CrossClap.h"
 #include "DemoSignal.h"
 #include "WineRun.h"
 
@@ -12,6 +13,7 @@ namespace
 {
 const juce::String installedBundle = "C:\\Program Files\\Common Files\\VST3\\Corvalis.vst3";
 const juce::String installedModule = installedBundle + "\\Contents\\x86_64-win\\Corvalis.vst3";
+const juce::String installedClap = "C:\\Program Files\\Common Files\\CLAP\\Corvalis.clap";
 const juce::String documentsFolder = "C:\\Program Files\\Hollowbeam\\Corvalis";
 const juce::String presetsFolder = "C:\\ProgramData\\VST3 Presets\\Hollowbeam\\Corvalis";
 const juce::String uninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvalis";
@@ -38,11 +40,13 @@ protected:
 };
 } // namespace
 
-TEST_F (WindowsPackages, InstallerInstallsIntoCommonFilesVst3WithThePresetsAndItsUninstallerLeavesNothing)
+TEST_F (WindowsPackages,
+        InstallerInstallsIntoCommonFilesVst3AndClapWithThePresetsAndItsUninstallerLeavesNothing)
 {
     // A run that failed half-way leaves its installation in the tests' prefix; start without it. (Here,
     // not in the fixture: the other tests of the prefix run beside this one.)
     onDriveC (installedBundle.fromFirstOccurrenceOf ("C:\\", false, false)).deleteRecursively();
+    onDriveC ("Program Files/Common Files/CLAP").deleteRecursively();
     onDriveC (documentsFolder.fromFirstOccurrenceOf ("C:\\", false, false)).deleteRecursively();
     onDriveC ("ProgramData/VST3 Presets/Hollowbeam").deleteRecursively();
 
@@ -58,6 +62,14 @@ TEST_F (WindowsPackages, InstallerInstallsIntoCommonFilesVst3WithThePresetsAndIt
                    .size(),
                1)
         << "the bundle holds the Windows module alone";
+    const auto clap = onDriveC (installedClap.fromFirstOccurrenceOf ("C:\\", false, false));
+    ASSERT_TRUE (clap.existsAsFile()) << clap.getFullPathName();
+    EXPECT_TRUE (sameBytes (clap, juce::File (CORVALIS_WINDOWS_CLAP)));
+    EXPECT_TRUE (onDriveC (documentsFolder.fromFirstOccurrenceOf ("C:\\", false, false))
+                     .getChildFile ("CLAP-LICENSE.txt")
+                     .loadFileAsString()
+                     .contains ("Permission is hereby granted"))
+        << "CLAP's licence is not beside the documents";
     const auto uninstaller = registeredUninstaller();
     EXPECT_TRUE (uninstaller.contains (documentsFolder + "\\Uninstall Corvalis.exe")) << uninstaller;
 
@@ -87,6 +99,17 @@ TEST_F (WindowsPackages, InstallerInstallsIntoCommonFilesVst3WithThePresetsAndIt
     ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
     EXPECT_GT (largestDifference (output, input), 0.01f) << "Effect +12 did not change the sound";
 
+    // And the installed CLAP, from where CLAP hosts look, as the Linux CLAP plays.
+    const auto clapOutputFile = folder.getChildFile ("clap-output.wav");
+    const auto renderedByClap = runProbe ({"render-clap", installedClap, windowsPath (inputFile),
+                                           windowsPath (clapOutputFile), "--set", "Effect=12"});
+    ASSERT_EQ (renderedByClap.exitCode, 0) << renderedByClap.output;
+    const auto onLinux =
+        crosshost::renderClap (juce::File (CORVALIS_BUILT_CLAP), {{}, {{"Effect", 12.0f}}}, input);
+    ASSERT_EQ (onLinux.error, "");
+    EXPECT_GT (largestDifference (onLinux.output, input), 0.01f);
+    EXPECT_EQ (largestDifference (readAudioFile (clapOutputFile), onLinux.output), 0.0f);
+
     const auto uninstall = runWine ({documentsFolder + "\\Uninstall Corvalis.exe", "/S"});
     ASSERT_EQ (uninstall.exitCode, 0) << uninstall.output;
     // The uninstaller goes on from a copy of itself in the temporary folder, so that it can delete itself.
@@ -100,11 +123,12 @@ TEST_F (WindowsPackages, InstallerInstallsIntoCommonFilesVst3WithThePresetsAndIt
     EXPECT_FALSE (onDriveC ("Program Files/Hollowbeam").exists());
     EXPECT_FALSE (onDriveC (installedBundle.fromFirstOccurrenceOf ("C:\\", false, false)).exists());
     EXPECT_FALSE (onDriveC ("Program Files/Common Files/VST3").exists()) << "the VST3 folder was left empty";
+    EXPECT_FALSE (onDriveC ("Program Files/Common Files/CLAP").exists()) << "the CLAP folder was left empty";
     EXPECT_FALSE (onDriveC ("ProgramData/VST3 Presets").exists()) << "the presets folders were left empty";
     EXPECT_FALSE (registeredUninstaller().contains ("Uninstall Corvalis.exe"));
 }
 
-TEST_F (WindowsPackages, ZipUnpacksToTheSameModuleWithTheReadmeAndLicences)
+TEST_F (WindowsPackages, ZipUnpacksToTheSameModulesWithTheReadmeAndLicences)
 {
     juce::ChildProcess unpack;
     ASSERT_TRUE (unpack.start (juce::StringArray{CORVALIS_CMAKE, "-E", "chdir", folder.getFullPathName(),
@@ -118,8 +142,13 @@ TEST_F (WindowsPackages, ZipUnpacksToTheSameModuleWithTheReadmeAndLicences)
         files.add (file.getRelativePathFrom (top));
     files.sort (false);
     EXPECT_EQ (files.joinIntoString (", "),
-               "Corvalis.vst3/Contents/x86_64-win/Corvalis.vst3, FONTS-LICENSE.txt, LICENSE.txt, README.txt");
+               "CLAP-LICENSE.txt, Corvalis.clap, "
+               "Corvalis.vst3/Contents/x86_64-win/Corvalis.vst3, FONTS-LICENSE.txt, "
+               "LICENSE.txt, README.txt");
     EXPECT_TRUE (sameBytes (top.getChildFile ("Corvalis.vst3/Contents/x86_64-win/Corvalis.vst3"),
                             juce::File (CORVALIS_WINDOWS_MODULE)));
+    EXPECT_TRUE (sameBytes (top.getChildFile ("Corvalis.clap"), juce::File (CORVALIS_WINDOWS_CLAP)));
     EXPECT_TRUE (top.getChildFile ("LICENSE.txt").loadFileAsString().contains ("for Corvalis by Hollowbeam"));
+    EXPECT_TRUE (
+        top.getChildFile ("CLAP-LICENSE.txt").loadFileAsString().contains ("Permission is hereby granted"));
 }

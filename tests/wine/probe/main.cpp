@@ -1,10 +1,14 @@
-// corvalis-wine-probe: a Windows host for the Wine tests. It loads the Windows module as a Windows DAW does
-// and prints what it saw as one JSON object; the tests on the Linux side hold the expectations.
+// corvalis-wine-probe: a Windows host for the Wine tests. It loads the Windows modules as a Windows DAW does
+// (the VST3 through JUCE's hosting and its bare factory, the CLAP through our CLAP host) and prints what it
+// saw as one JSON object; the tests on the Linux side hold the expectations.
 //
 //   corvalis-wine-probe describe BUNDLE
 //   corvalis-wine-probe factory BUNDLE
 //   corvalis-wine-probe render BUNDLE INPUT.wav OUTPUT.wav [options]   (see RenderCommand.h)
 //   corvalis-wine-probe editor BUNDLE LEFT TOP [--mta]   (an interactive session: see EditorSession.h)
+//   corvalis-wine-probe describe-clap MODULE
+//   corvalis-wine-probe render-clap MODULE INPUT.wav OUTPUT.wav [options]   (as render)
+#include "CrossClap.h"
 #include "EditorSession.h"
 #include "RenderCommand.h"
 
@@ -207,7 +211,8 @@ int main (int argc, char** argv)
 
     if (args.size() < 2)
     {
-        std::fprintf (stderr, "usage: corvalis-wine-probe describe|factory|render|editor BUNDLE ...\n");
+        std::fprintf (stderr, "usage: corvalis-wine-probe describe|factory|render|editor BUNDLE ...\n"
+                              "       corvalis-wine-probe describe-clap|render-clap MODULE ...\n");
         return 2;
     }
 
@@ -231,9 +236,17 @@ int main (int argc, char** argv)
     else if (command == "factory")
         report = factory (bundle, error);
     else if (command == "render")
-        report = crosshost::renderCommand ([&bundle] (double rate)
-                                           { return hosting::loadVst3 (bundle, rate, crosshost::blockSize); },
-                                           args, error);
+        report = crosshost::renderCommand (
+            crosshost::renderWith ([&bundle] (double rate)
+                                   { return hosting::loadVst3 (bundle, rate, crosshost::blockSize); }),
+            args, error);
+    else if (command == "describe-clap")
+        report = crosshost::describeClap (bundle, error);
+    else if (command == "render-clap")
+        report = crosshost::renderCommand (
+            [&bundle] (const crosshost::Settings& settings, const juce::AudioBuffer<float>& input)
+            { return crosshost::renderClap (bundle, settings, input); },
+            args, error);
     else
         error = "unknown command " + command;
 

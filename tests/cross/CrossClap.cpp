@@ -1,0 +1,162 @@
+#include "CrossClap.h"
+
+#include "ClapBlocks.h"
+
+#include <optional>
+
+namespace crosshost
+{
+namespace
+{
+std::vector<clap_param_info> parametersOf (const clapHost::Instance& instance)
+{
+    std::vector<clap_param_info> infos;
+    for (uint32_t index = 0; index < instance.params->count (instance.plugin); ++index)
+        if (clap_param_info info{}; instance.params->get_info (instance.plugin, index, &info))
+            infos.push_back (info);
+    return infos;
+}
+
+juce::String textOf (const clapHost::Instance& instance, clap_id id, double value)
+{
+    char text[256]{};
+    if (!instance.params->value_to_text (instance.plugin, id, value, text, sizeof (text)))
+        return {};
+    return juce::String::fromUTF8 (text);
+}
+
+juce::var descriptorReport (const clap_plugin_descriptor& descriptor)
+{
+    juce::DynamicObject::Ptr report = new juce::DynamicObject();
+    report->setProperty ("clapVersion", juce::String (descriptor.clap_version.major) + "." +
+                                            juce::String (descriptor.clap_version.minor) + "." +
+                                            juce::String (descriptor.clap_version.revision));
+    for (const auto& [name, value] : {std::pair{"id", descriptor.id},
+                                      {"name", descriptor.name},
+                                      {"vendor", descriptor.vendor},
+                                      {"url", descriptor.url},
+                                      {"manualUrl", descriptor.manual_url},
+                                      {"supportUrl", descriptor.support_url},
+                                      {"version", descriptor.version},
+                                      {"description", descriptor.description}})
+        report->setProperty (name, juce::String::fromUTF8 (value));
+    juce::Array<juce::var> features;
+    for (auto* const* feature = descriptor.features; feature != nullptr && *feature != nullptr; ++feature)
+        features.add (juce::String::fromUTF8 (*feature));
+    report->setProperty ("features", features);
+    return report.get();
+}
+
+juce::var parameterReport (const clapHost::Instance& instance, const clap_param_info& info)
+{
+    juce::DynamicObject::Ptr report = new juce::DynamicObject();
+    report->setProperty ("id", (int) info.id);
+    report->setProperty ("name", juce::String::fromUTF8 (info.name));
+    report->setProperty ("module", juce::String::fromUTF8 (info.module));
+    report->setProperty ("minimum", info.min_value);
+    report->setProperty ("maximum", info.max_value);
+    report->setProperty ("default", info.default_value);
+    report->setProperty ("flags", (int) info.flags);
+    report->setProperty ("defaultText", textOf (instance, info.id, info.default_value));
+    return report.get();
+}
+
+juce::var layoutsReport (const clapHost::Instance& instance)
+{
+    juce::Array<juce::var> layouts;
+    const auto* config = static_cast<const clap_plugin_audio_ports_config*> (
+        instance.plugin->get_extension (instance.plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+    for (uint32_t index = 0; config != nullptr && index < config->count (instance.plugin); ++index)
+        if (clap_audio_ports_config layout{}; config->get (instance.plugin, index, &layout))
+            layouts.add (juce::String::fromUTF8 (layout.name) + ": " +
+                         juce::String (layout.main_input_channel_count) + " in, " +
+                         juce::String (layout.main_output_channel_count) + " out");
+    return layouts;
+}
+
+std::optional<clap_id> idNamed (const clapHost::Instance& instance, const juce::String& name)
+{
+    for (const auto& info : parametersOf (instance))
+        if (juce::String::fromUTF8 (info.name) == name)
+            return info.id;
+    return std::nullopt;
+}
+} // namespace
+
+juce::var describeClap (const juce::File& file, juce::String& error)
+{
+    const clapHost::Module module (file.getFullPathName().toStdString());
+    if (module.factory == nullptr)
+    {
+        error = module.error;
+        return {};
+    }
+    const clapHost::Instance instance (module, sampleRate, (uint32_t) blockSize);
+    if (!instance.ready())
+    {
+        error = "the plug-in did not start";
+        return {};
+    }
+
+    juce::DynamicObject::Ptr report = new juce::DynamicObject();
+    report->setProperty ("plugins", (int) module.factory->get_plugin_count (module.factory));
+    report->setProperty ("descriptor",
+                         descriptorReport (*module.factory->get_plugin_descriptor (module.factory, 0)));
+    juce::Array<juce::var> parameters;
+    for (const auto& info : parametersOf (instance))
+        parameters.add (parameterReport (instance, info));
+    report->setProperty ("parameters", parameters);
+    report->setProperty ("layouts", layoutsReport (instance));
+
+    const auto* gui =
+        static_cast<const clap_plugin_gui*> (instance.plugin->get_extension (instance.plugin, CLAP_EXT_GUI));
+    const char* api = nullptr;
+    bool floating = true;
+    if (gui != nullptr && gui->get_preferred_api (instance.plugin, &api, &floating))
+        report->setProperty ("windowApi", juce::String (api) + (floating ? " (floating)" : ""));
+    return report.get();
+}
+
+Rendered renderClap (const juce::File& file, const Settings& settings, const juce::AudioBuffer<float>& input)
+{
+    const clapHost::Module module (file.getFullPathName().toStdString());
+    if (module.factory == nullptr)
+        return {{}, {}, {}, module.error};
+    const clapHost::Instance instance (module, settings.rate, (uint32_t) blockSize);
+    if (!instance.ready())
+        return {{}, {}, {}, "the plug-in did not start"};
+
+    clapHost::Events first;
+    if (settings.pluginBlock.isEmpty())
+    {
+        for (const auto& [name, value] : settings.parameters)
+        {
+            const auto id = idNamed (instance, name);
+            if (!id)
+                return {{}, {}, {}, "no parameter " + name};
+            first.add (0, *id, value);
+        }
+    }
+    else if (const auto* bytes = static_cast<const char*> (settings.pluginBlock.getData());
+             !instance.loadState (std::vector<char> (bytes, bytes + settings.pluginBlock.getSize())))
+        return {{}, {}, {}, "the plug-in refused the state"};
+
+    Rendered rendered;
+    rendered.output.makeCopyOf (input);
+    const clapHost::Events none;
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        if (clapHost::process (instance, rendered.output, start,
+                               std::min (blockSize, input.getNumSamples() - start), start == 0 ? first : none,
+                               true) != CLAP_PROCESS_CONTINUE)
+            return {{}, {}, {}, "the plug-in did not process a block"};
+
+    const auto saved = instance.savedState();
+    if (!saved)
+        return {{}, {}, {}, "the plug-in did not save its state"};
+    rendered.saved.append (saved->data(), saved->size());
+    for (const auto& info : parametersOf (instance))
+        rendered.texts.add (juce::String::fromUTF8 (info.name) + "=" +
+                            textOf (instance, info.id, instance.value (info.id)));
+    return rendered;
+}
+} // namespace crosshost
