@@ -2,8 +2,6 @@
 
 #include "ClapBlocks.h"
 
-#include <optional>
-
 namespace crosshost
 {
 namespace
@@ -74,13 +72,6 @@ juce::var layoutsReport (const clapHost::Instance& instance)
     return layouts;
 }
 
-std::optional<clap_id> idNamed (const clapHost::Instance& instance, const juce::String& name)
-{
-    for (const auto& info : parametersOf (instance))
-        if (juce::String::fromUTF8 (info.name) == name)
-            return info.id;
-    return std::nullopt;
-}
 } // namespace
 
 juce::var describeClap (const juce::File& file, juce::String& error)
@@ -117,6 +108,23 @@ juce::var describeClap (const juce::File& file, juce::String& error)
     return report.get();
 }
 
+juce::StringArray parameterTexts (const clapHost::Instance& instance)
+{
+    juce::StringArray texts;
+    for (const auto& info : parametersOf (instance))
+        texts.add (juce::String::fromUTF8 (info.name) + "=" +
+                   textOf (instance, info.id, instance.value (info.id)));
+    return texts;
+}
+
+std::optional<clap_id> parameterNamed (const clapHost::Instance& instance, const juce::String& name)
+{
+    for (const auto& info : parametersOf (instance))
+        if (juce::String::fromUTF8 (info.name) == name)
+            return info.id;
+    return std::nullopt;
+}
+
 Rendered renderClap (const juce::File& file, const Settings& settings, const juce::AudioBuffer<float>& input)
 {
     const clapHost::Module module (file.getFullPathName().toStdString());
@@ -131,7 +139,7 @@ Rendered renderClap (const juce::File& file, const Settings& settings, const juc
     {
         for (const auto& [name, value] : settings.parameters)
         {
-            const auto id = idNamed (instance, name);
+            const auto id = parameterNamed (instance, name);
             if (!id)
                 return {{}, {}, {}, "no parameter " + name};
             first.add (0, *id, value);
@@ -154,9 +162,7 @@ Rendered renderClap (const juce::File& file, const Settings& settings, const juc
     if (!saved)
         return {{}, {}, {}, "the plug-in did not save its state"};
     rendered.saved.append (saved->data(), saved->size());
-    for (const auto& info : parametersOf (instance))
-        rendered.texts.add (juce::String::fromUTF8 (info.name) + "=" +
-                            textOf (instance, info.id, instance.value (info.id)));
+    rendered.texts = parameterTexts (instance);
     return rendered;
 }
 } // namespace crosshost

@@ -1,7 +1,7 @@
 #pragma once
 
-// The Windows module's editor kept open by the probe in a Windows window under Wine, shown on the tests'
-// X server, and the agreement record that the module keeps in the editor prefix's Documents folder: shared
+// The Windows modules' editor kept open by the probe in a Windows window under Wine, shown on the tests'
+// X server, and the agreement record that the modules keep in the editor prefix's Documents folder: shared
 // by the editor tests under Wine.
 #include "../support/ProgramSession.h"
 #include "../x11/EditorOnScreen.h"
@@ -37,13 +37,26 @@ inline juce::Rectangle<int> boundsIn (const juce::var& state)
     return {bounds[0], bounds[1], bounds[2], bounds[3]};
 }
 
-// The probe's editor session: the Windows module's editor in a Windows window at a given place. Options
-// are the probe's own (see EditorSession.h).
+// The probe's editor sessions, each with the module it opens: the VST3's of the release bundle (see
+// EditorSession.h) and the CLAP's, in a window of our CLAP host (see ClapEditorSession.h).
+inline juce::StringArray vst3EditorSession()
+{
+    return {"editor", windowsPath (releaseBundle())};
+}
+
+inline juce::StringArray clapEditorSession()
+{
+    return {"clap-editor", windowsPath (juce::File (CORVALIS_WINDOWS_CLAP))};
+}
+
+// The probe's editor session: a Windows module's editor in a Windows window at a given place. Options are
+// the session's own.
 class WindowsEditor
 {
 public:
-    explicit WindowsEditor (juce::Point<int> topLeft, const juce::StringArray& options = {})
-        : probe (command (topLeft, options))
+    explicit WindowsEditor (juce::Point<int> topLeft, const juce::StringArray& options = {},
+                            const juce::StringArray& session = vst3EditorSession())
+        : probe (command (topLeft, options, session))
     {
         if (const auto line = probe.readLine (startLimitMs))
             opened = juce::JSON::parse (*line);
@@ -83,7 +96,8 @@ public:
     }
 
 private:
-    static juce::StringArray command (juce::Point<int> topLeft, const juce::StringArray& options)
+    static juce::StringArray command (juce::Point<int> topLeft, const juce::StringArray& options,
+                                      const juce::StringArray& session)
     {
         juce::StringArray words{"/usr/bin/env",
                                 "WINEPREFIX=" CORVALIS_WINE_EDITOR_PREFIX,
@@ -92,11 +106,9 @@ private:
                                 "WINEDEBUG=-all",
                                 "WINEDLLOVERRIDES=mscoree,mshtml=",
                                 CORVALIS_WINE,
-                                CORVALIS_WINE_PROBE,
-                                "editor",
-                                windowsPath (releaseBundle()),
-                                juce::String (topLeft.x),
-                                juce::String (topLeft.y)};
+                                CORVALIS_WINE_PROBE};
+        words.addArray (session);
+        words.addArray ({juce::String (topLeft.x), juce::String (topLeft.y)});
         words.addArray (options);
         return words;
     }

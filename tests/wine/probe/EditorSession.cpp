@@ -3,24 +3,13 @@
 #include "../../support/AudioFiles.h"
 #include "../../support/Tone.h"
 #include "CrossHost.h"
+#include "RequestLoop.h"
 #include "UiaClient.h"
 
 #include <cstdio>
-#include <thread>
 
 namespace
 {
-void printLine (const juce::var& report)
-{
-    std::printf ("%s\n", juce::JSON::toString (report, true).toRawUTF8());
-    std::fflush (stdout);
-}
-
-juce::var boundsOf (juce::Rectangle<int> area)
-{
-    return juce::Array<juce::var>{area.getX(), area.getY(), area.getWidth(), area.getHeight()};
-}
-
 class EditorSession
 {
 public:
@@ -91,13 +80,6 @@ public:
     }
 
 private:
-    static juce::var failure (const juce::String& error)
-    {
-        auto report = juce::var (new juce::DynamicObject());
-        report.getDynamicObject()->setProperty ("error", error);
-        return report;
-    }
-
     // Runs a client request on the plug-in's own window inside the host's, the one its UI Automation
     // provider answers for.
     template <typename ClientRequest> juce::var automation (ClientRequest&& clientRequest) const
@@ -169,31 +151,6 @@ int runEditorSession (const juce::File& bundle, juce::Point<int> topLeft, bool i
         "documents", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName());
     printLine (first);
 
-    // Standard input is read on a thread of its own so that the message loop, which draws the editor and
-    // delivers its clicks, keeps running; each request is answered on the message thread.
-    auto* messages = juce::MessageManager::getInstance();
-    std::thread reader (
-        [&session, messages]
-        {
-            char line[512];
-            while (std::fgets (line, sizeof (line), stdin) != nullptr)
-            {
-                juce::WaitableEvent answered;
-                bool goOn = true;
-                juce::MessageManager::callAsync (
-                    [&, request = juce::String (line).trim()]
-                    {
-                        goOn = session.answer (request);
-                        answered.signal();
-                    });
-                answered.wait();
-                if (!goOn)
-                    break;
-            }
-            juce::MessageManager::callAsync ([messages] { messages->stopDispatchLoop(); });
-        });
-
-    messages->runDispatchLoop();
-    reader.join();
+    serveRequests ([&session] (const juce::String& request) { return session.answer (request); });
     return 0;
 }

@@ -8,6 +8,8 @@
 //   corvalis-wine-probe editor BUNDLE LEFT TOP [--mta]   (an interactive session: see EditorSession.h)
 //   corvalis-wine-probe describe-clap MODULE
 //   corvalis-wine-probe render-clap MODULE INPUT.wav OUTPUT.wav [options]   (as render)
+//   corvalis-wine-probe clap-editor MODULE LEFT TOP   (an interactive session: see ClapEditorSession.h)
+#include "ClapEditorSession.h"
 #include "CrossClap.h"
 #include "EditorSession.h"
 #include "RenderCommand.h"
@@ -211,8 +213,9 @@ int main (int argc, char** argv)
 
     if (args.size() < 2)
     {
-        std::fprintf (stderr, "usage: corvalis-wine-probe describe|factory|render|editor BUNDLE ...\n"
-                              "       corvalis-wine-probe describe-clap|render-clap MODULE ...\n");
+        std::fprintf (stderr,
+                      "usage: corvalis-wine-probe describe|factory|render|editor BUNDLE ...\n"
+                      "       corvalis-wine-probe describe-clap|render-clap|clap-editor MODULE ...\n");
         return 2;
     }
 
@@ -228,6 +231,8 @@ int main (int argc, char** argv)
     if (command == "editor")
         return runEditorSession (bundle, {args[0].getIntValue(), args[1].getIntValue()},
                                  inMultithreadedApartment);
+    if (command == "clap-editor")
+        return runClapEditorSession (bundle, {args[0].getIntValue(), args[1].getIntValue()});
 
     juce::String error;
     juce::var report;
