@@ -99,6 +99,15 @@ const clap_event_header* Events::get (const clap_input_events* list, uint32_t in
 }
 
 Instance::Instance (const Module& module, double sampleRate, uint32_t maximumFrames, const char* id)
+    : Instance (module, id, Inactive{})
+{
+    if (plugin != nullptr)
+        active = plugin->activate (plugin, sampleRate, 1, maximumFrames) && plugin->start_processing (plugin);
+}
+
+Instance::Instance (const Module& module, Inactive) : Instance (module, nullptr, Inactive{}) {}
+
+Instance::Instance (const Module& module, const char* id, Inactive)
     : host{CLAP_VERSION_INIT,
            this,
            "Corvalis host",
@@ -124,7 +133,6 @@ Instance::Instance (const Module& module, double sampleRate, uint32_t maximumFra
     }
     params = static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
     state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
-    active = plugin->activate (plugin, sampleRate, 1, maximumFrames) && plugin->start_processing (plugin);
 }
 
 Instance::~Instance()

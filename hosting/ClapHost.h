@@ -65,11 +65,18 @@ class Instance
 public:
     Instance (const Module& module, double sampleRate = 48000.0, uint32_t maximumFrames = 512,
               const char* id = nullptr);
+    // Created and initialised but never activated, as a host that only scans the plug-in or reads its
+    // parameters and state keeps it.
+    struct Inactive
+    {
+    };
+    Instance (const Module& module, Inactive);
     ~Instance();
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;
 
     bool ready() const { return active && params != nullptr && state != nullptr; }
+    bool initialised() const { return plugin != nullptr && params != nullptr && state != nullptr; }
 
     // Deactivates and activates again at another rate or largest block, as hosts do between sessions.
     bool reactivate (double sampleRate, uint32_t maximumFrames);
@@ -131,6 +138,7 @@ private:
     clap_host host;
     static const clap_output_events noOutput;
 
+    Instance (const Module& module, const char* id, Inactive);
     static Instance& of (const clap_host*);
     static const void* extension (const clap_host*, const char* id);
 };
