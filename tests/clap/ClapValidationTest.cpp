@@ -111,6 +111,8 @@ TEST (ClapValidation, TheFactoryAndDescriptorAreTheSameOnEveryLoad)
         first = identityOf (module);
         const Instance instance (module);
         EXPECT_TRUE (plays (instance));
+        // The instance carries the factory's descriptor.
+        EXPECT_EQ (instance.plugin->desc, module.factory->get_plugin_descriptor (module.factory, 0));
     }
     EXPECT_EQ (first.plugins, 1u);
     EXPECT_EQ (first.id, product::clapId);
@@ -329,7 +331,7 @@ struct Change
 // The processor as the plug-in must drive it for one block: the block split at each change's frame, each
 // stretch played in pieces of at most the largest block, each change applied as its parameter takes a
 // value (held to its range, stepped ones rounded; the bypass on from one half), one that is not a number
-// ignored.
+// or for no parameter of the plug-in's ignored.
 void playAsTheProcessor (PluginProcessor& processor, juce::AudioBuffer<float>& audio, int start, int frames,
                          const std::vector<Change>& changes)
 {
@@ -346,7 +348,7 @@ void playAsTheProcessor (PluginProcessor& processor, juce::AudioBuffer<float>& a
     for (const auto& change : changes)
     {
         playUpTo ((int) change.frame);
-        if (!std::isfinite (change.value))
+        if (!std::isfinite (change.value) || change.id > bypassId)
             continue;
         if (change.id == bypassId)
             processor.bypassed = change.value >= 0.5;
@@ -376,7 +378,8 @@ double randomValue (juce::Random& random, clap_id id)
 
 // Blocks from 1 frame to three times the largest the instance was activated for, in place and from
 // separate buffers, with no events, a few at random frames (the first and last among them), or one at
-// every frame, of values in and out of range and not numbers: bit for bit the processor driven as the
+// every frame, of values in and out of range and not numbers, for each parameter and for one the plug-in
+// does not have: bit for bit the processor driven as the
 // plug-in promises, and the values the plug-in reports those the processor's parameters hold.
 TEST (ClapValidation, PlaysAnyStreamOfEventsInBlocksOfAnyLengthAsTheProcessor)
 {
@@ -398,16 +401,16 @@ TEST (ClapValidation, PlaysAnyStreamOfEventsInBlocksOfAnyLengthAsTheProcessor)
             std::vector<Change> changes;
             if (block % 5 == 4)
                 for (uint32_t frame = 0; frame < (uint32_t) frames; ++frame)
-                    changes.push_back ({frame, (clap_id) (1 + frame % 5), 0.0});
+                    changes.push_back ({frame, (clap_id) (1 + frame % 6), 0.0});
             else if (block % 5 != 0)
             {
                 for (int n = random.nextInt (7); n > 0; --n)
                     changes.push_back (
-                        {(uint32_t) random.nextInt (frames), (clap_id) random.nextInt ({1, 6}), 0.0});
+                        {(uint32_t) random.nextInt (frames), (clap_id) random.nextInt ({1, 7}), 0.0});
                 if (block % 5 == 3)
-                    changes.push_back ({0, (clap_id) random.nextInt ({1, 6}), 0.0});
+                    changes.push_back ({0, (clap_id) random.nextInt ({1, 7}), 0.0});
                 if (block % 5 == 2)
-                    changes.push_back ({(uint32_t) frames - 1, (clap_id) random.nextInt ({1, 6}), 0.0});
+                    changes.push_back ({(uint32_t) frames - 1, (clap_id) random.nextInt ({1, 7}), 0.0});
                 std::stable_sort (changes.begin(), changes.end(),
                                   [] (const Change& a, const Change& b) { return a.frame < b.frame; });
             }
