@@ -7,8 +7,12 @@
 #include "DemoSignal.h"
 #include "ProductFacts.h"
 
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace clapValidation
 {
@@ -23,17 +27,16 @@ constexpr int largestBlock = 512;
 struct Identity
 {
     uint32_t plugins = 0;
-    clap_version version{};
-    std::string id, name, vendor, pluginVersion, description;
+    std::string clapVersion, id, name, vendor, version, description;
     std::vector<std::string> features;
 
-    bool operator== (const Identity& other) const
+    bool operator== (const Identity&) const = default;
+
+    friend void PrintTo (const Identity& identity, std::ostream* stream)
     {
-        return plugins == other.plugins && clap_version_is_compatible (version) &&
-               version.major == other.version.major && version.minor == other.version.minor &&
-               version.revision == other.version.revision && id == other.id && name == other.name &&
-               vendor == other.vendor && pluginVersion == other.pluginVersion &&
-               description == other.description && features == other.features;
+        *stream << identity.plugins << " plug-in(s), CLAP " << identity.clapVersion << ", " << identity.id
+                << " " << identity.name << " " << identity.version << " by " << identity.vendor << " ("
+                << identity.description << "), " << identity.features.size() << " features";
     }
 };
 
@@ -43,14 +46,16 @@ Identity identityOf (const Module& module)
     if (module.factory == nullptr)
         return identity;
     identity.plugins = module.factory->get_plugin_count (module.factory);
-    identity.version = module.entry->clap_version;
+    const auto& clap = module.entry->clap_version;
+    identity.clapVersion = std::to_string (clap.major) + "." + std::to_string (clap.minor) + "." +
+                           std::to_string (clap.revision);
     const auto* descriptor = module.factory->get_plugin_descriptor (module.factory, 0);
     if (descriptor == nullptr)
         return identity;
     identity.id = descriptor->id;
     identity.name = descriptor->name;
     identity.vendor = descriptor->vendor;
-    identity.pluginVersion = descriptor->version;
+    identity.version = descriptor->version;
     identity.description = descriptor->description;
     for (auto* const* feature = descriptor->features; *feature != nullptr; ++feature)
         identity.features.emplace_back (*feature);
@@ -76,9 +81,9 @@ Identity identityOf (const Module& module)
 }
 
 // The i-th of many instances' settings, each unlike its neighbours'.
-EngineSettings settingsNumber (int i, double sampleRate = 48000.0)
+EngineSettings settingsNumber (int i)
 {
-    return {sampleRate, largestBlock, (float) (-20 + (i * 7) % 41), 1 + i % 9, 9 - i % 9, i % 7};
+    return {48000.0, largestBlock, (float) (-20 + (i * 7) % 41), 1 + i % 9, 9 - i % 9, i % 7};
 }
 
 juce::MemoryBlock processorState (const EngineSettings& settings)
@@ -116,7 +121,7 @@ TEST (ClapValidation, TheFactoryAndDescriptorAreTheSameOnEveryLoad)
     }
     EXPECT_EQ (first.plugins, 1u);
     EXPECT_EQ (first.id, product::clapId);
-    EXPECT_EQ (first.pluginVersion, CORVALIS_VERSION);
+    EXPECT_EQ (first.version, CORVALIS_VERSION);
     EXPECT_FALSE (first.features.empty());
 
     auto loaded = std::make_unique<Module> (CORVALIS_BUILT_CLAP);
