@@ -301,7 +301,9 @@ TEST (ClapValidation, StateSavedLoadedAndSavedAgainIsTheSameAndSoundsTheSame)
             }
         }
         else
+        {
             ASSERT_TRUE (original.loadState (bytesOf (slotsState)));
+        }
 
         const auto saved = original.savedState();
         ASSERT_TRUE (saved.has_value());
@@ -384,8 +386,8 @@ double randomValue (juce::Random& random, clap_id id)
 // Blocks from 1 frame to three times the largest the instance was activated for, in place and from
 // separate buffers, with no events, a few at random frames (the first and last among them), or one at
 // every frame, of values in and out of range and not numbers, for each parameter and for one the plug-in
-// does not have: bit for bit the processor driven as the
-// plug-in promises, and the values the plug-in reports those the processor's parameters hold.
+// does not have: bit for bit the processor driven as the plug-in promises, and the values the plug-in
+// reports those the processor's parameters hold.
 TEST (ClapValidation, PlaysAnyStreamOfEventsInBlocksOfAnyLengthAsTheProcessor)
 {
     const Module module (CORVALIS_BUILT_CLAP);
