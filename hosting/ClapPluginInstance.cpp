@@ -1,6 +1,7 @@
 #include "ClapPluginInstance.h"
 #include "PluginHost.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -183,8 +184,10 @@ bool ClapPluginInstance::isBusesLayoutSupported (const BusesLayout& layout) cons
 
 void ClapPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // JUCE's buffers are processed in place, as hosts commonly do; the plug-in takes mono or stereo.
+    std::array<float*, 2> audio{};
     const auto channels = juce::jmin (buffer.getNumChannels(), getMainBusNumInputChannels());
-    if (!active || channels > 2)
+    if (!active || channels > (int) audio.size())
     {
         buffer.clear();
         return;
@@ -194,12 +197,10 @@ void ClapPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         if (const auto plain = parameter->takeChange())
             events.add (0, parameter->id(), *plain);
 
-    // JUCE's buffers are processed in place, as hosts commonly do.
-    float* audio[2]{};
     for (int channel = 0; channel < channels; ++channel)
-        audio[channel] = buffer.getWritePointer (channel);
-    if (instance.process (audio, audio, (uint32_t) channels, (uint32_t) buffer.getNumSamples(), events) ==
-        CLAP_PROCESS_ERROR)
+        audio[(size_t) channel] = buffer.getWritePointer (channel);
+    if (instance.process (audio.data(), audio.data(), (uint32_t) channels, (uint32_t) buffer.getNumSamples(),
+                          events) == CLAP_PROCESS_ERROR)
         buffer.clear();
 }
 
