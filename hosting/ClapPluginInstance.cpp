@@ -1,6 +1,7 @@
 #include "ClapPluginInstance.h"
 #include "PluginHost.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -279,31 +280,15 @@ TEST_F (Renderer, RendersThroughTheClapAsThroughTheVst3)
         int channels, files, block, jobs;
         juce::StringArray settings;
     };
+    // clang-format off
     const Case cases[] = {
         {"factory-preset", 48000.0, 2, 1, 512, 1, {"--preset", "Broadcast Density"}},
-        {"named",
-         44100.0,
-         1,
-         1,
-         100,
-         1,
-         {"--effect", "-7.3", "--tone", "Sizzle", "--attack", "2", "--release", "8"}},
+        {"named", 44100.0, 1, 1, 100, 1, {"--effect", "-7.3", "--tone", "Sizzle", "--attack", "2", "--release", "8"}},
         {"preset-file", 96000.0, 2, 1, 4096, 1, {"--preset", hissTamer, "--effect", "4.5"}},
-        {"single-frames",
-         22050.0,
-         2,
-         1,
-         1,
-         1,
-         {"--effect", "20", "--tone", "0", "--attack", "1", "--release", "1"}},
-        {"jobs",
-         48000.0,
-         2,
-         4,
-         256,
-         3,
-         {"--effect", "12", "--tone", "Bright", "--attack", "9", "--release", "9"}},
+        {"single-frames", 22050.0, 2, 1, 1, 1, {"--effect", "20", "--tone", "0", "--attack", "1", "--release", "1"}},
+        {"jobs", 48000.0, 2, 4, 256, 3, {"--effect", "12", "--tone", "Bright", "--attack", "9", "--release", "9"}},
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -320,18 +305,12 @@ TEST_F (Renderer, RendersThroughTheClapAsThroughTheVst3)
         for (const auto& [format, plugin] : builtPlugins)
         {
             const auto name = juce::String (c.name) + "-" + format;
-            juce::StringArray arguments{inputs.getFullPathName(),
-                                        "--plugin",
-                                        plugin,
-                                        "--block",
-                                        juce::String (c.block),
-                                        "--jobs",
-                                        juce::String (c.jobs),
-                                        "--output-dir",
-                                        file (name).getFullPathName(),
-                                        "--report",
-                                        file (name + ".json").getFullPathName()};
-            arguments.addArray (c.settings);
+            auto arguments = c.settings;
+            arguments.addArray (
+                {inputs.getFullPathName(), "--plugin", plugin, "--block", juce::String (c.block)});
+            arguments.addArray (
+                {"--jobs", juce::String (c.jobs), "--output-dir", file (name).getFullPathName()});
+            arguments.addArray ({"--report", file (name + ".json").getFullPathName()});
             const auto run = runRenderer (arguments);
             ASSERT_EQ (run.exitCode, 0) << format << ": " << run.output;
             reports[format] = readJson (file (name + ".json"));
@@ -357,17 +336,15 @@ TEST_F (Renderer, RendersThroughTheClapAsThroughTheVst3)
 
 // Blocks longer than 4096 frames the CLAP, as the LV2, plays in pieces of 4096, where the VST3 takes them
 // whole: its render at block 8192 is the VST3's at 4096 byte for byte, and the VST3's at 8192 within the
-// rounding that a piece boundary makes in the followers (measured: 7.5e-9 of full scale).
+// rounding that a piece boundary makes in the followers (measured on the demo: 7.5e-9 of full scale).
 TEST_F (Renderer, RendersBlocksPastItsPiecesThroughTheClapAsTheVst3InPieces)
 {
-    const auto input = file ("take.wav");
-    writeAudio (input, makeDemoSignal (48000.0, 6.0), 48000.0, 32);
+    // The built-in demo, 10 s at 48 kHz.
     const auto render = [&] (const char* plugin, int block)
     {
         const auto output = file (juce::String (block) + "-" + juce::File (plugin).getFileName() + ".wav");
-        const auto run =
-            runRenderer ({input.getFullPathName(), "--plugin", plugin, "--block", juce::String (block),
-                          "--effect", "-7.3", "--tone", "Warm", "-o", output.getFullPathName()});
+        const auto run = runRenderer ({"--plugin", plugin, "--block", juce::String (block), "--effect",
+                                       "-7.3", "--tone", "Warm", "-o", output.getFullPathName()});
         EXPECT_EQ (run.exitCode, 0) << run.output;
         return output;
     };
@@ -378,16 +355,14 @@ TEST_F (Renderer, RendersBlocksPastItsPiecesThroughTheClapAsTheVst3InPieces)
                1.0e-7f);
 }
 
-// A .clap that is no module, one without CLAP's entry (the VST3's module) and one that is not there: one
+// A .clap that is no module, one without CLAP's entry (the LV2's module) and one that is not there: one
 // line that names the file and why, exit status 1, nothing rendered.
 TEST_F (Renderer, RefusesABrokenClapInOneLine)
 {
     const auto text = file ("text.clap");
     text.replaceWithText ("this is no shared library, though it is long enough to look for a header in");
     const auto noEntry = file ("no-entry.clap");
-    ASSERT_TRUE (juce::File (CORVALIS_BUILT_VST3)
-                     .getChildFile ("Contents/x86_64-linux/Corvalis.so")
-                     .copyFileTo (noEntry));
+    ASSERT_TRUE (juce::File (CORVALIS_BUILT_LV2).getChildFile ("libCorvalis.so").copyFileTo (noEntry));
 
     const std::pair<juce::File, const char*> cases[] = {
         {text, " is not a module this system can load"},
