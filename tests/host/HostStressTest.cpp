@@ -1,8 +1,9 @@
 // The built plug-in driven the way a careless or unlucky host drives it, through JUCE's VST3 and LV2
-// hosting and our CLAP host: block sizes from 0 to twice the prepared maximum, sample rates from 8 to 192 kHz with
-// re-preparing, mono and stereo, automation on every block (also past the ends of the ranges), the
-// host's bypass, state saved and restored while playing, and bursts of NaN, infinities and denormals.
-// After each session the host automates once more and checks that the plug-in plays what it was sent.
+// hosting and our CLAP host: block sizes from 0 to twice the prepared maximum, sample rates from 8 to
+// 192 kHz with re-preparing, mono and stereo, automation on every block (also past the ends of the
+// ranges), the host's bypass, state saved and restored while playing, and bursts of NaN, infinities and
+// denormals. After each session the host automates once more and checks that the plug-in plays what it
+// was sent.
 #include <gtest/gtest.h>
 
 #include "../support/Tone.h"
