@@ -85,8 +85,19 @@ public:
     // activation, as hosts must.
     bool selectLayout (clap_id layout, double sampleRate = 48000.0, uint32_t maximumFrames = 512);
 
+    // The audio-ports-config layout whose main input and output have this many channels, if the plug-in
+    // offers one.
+    std::optional<clap_id> layoutWith (uint32_t channels) const;
+
+    // The parameters as the plug-in lists them.
+    std::vector<clap_param_info> parameterInfos() const;
+
     // A parameter's value; NaN if the plug-in gives none.
     double value (clap_id id) const;
+
+    // A value as the plug-in writes it, and a text as it reads it; none where it cannot.
+    std::optional<std::string> textOf (clap_id id, double value) const;
+    std::optional<double> valueOf (clap_id id, const std::string& text) const;
 
     // Sets parameters outside of processing, as a host does while it is not playing.
     void flush (const Events& events) const;
