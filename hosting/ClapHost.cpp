@@ -22,12 +22,13 @@ void* openLibrary (const std::string& path, std::string& error)
                                                    widePath.data(), (int) widePath.size()));
     auto* library = LoadLibraryW (widePath.c_str());
     if (library == nullptr)
-        error = "cannot load " + path + " (error " + std::to_string (GetLastError()) + ")";
+        error =
+            path + " is not a module this system can load (error " + std::to_string (GetLastError()) + ")";
     return (void*) library;
 #else
     auto* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
-        error = dlerror();
+        error = path + " is not a module this system can load (" + dlerror() + ")";
     return library;
 #endif
 }
@@ -99,6 +100,15 @@ const clap_event_header* Events::get (const clap_input_events* list, uint32_t in
 }
 
 Instance::Instance (const Module& module, double sampleRate, uint32_t maximumFrames, const char* id)
+    : Instance (module, id, Inactive{})
+{
+    if (plugin != nullptr)
+        active = plugin->activate (plugin, sampleRate, 1, maximumFrames) && plugin->start_processing (plugin);
+}
+
+Instance::Instance (const Module& module, Inactive) : Instance (module, nullptr, Inactive{}) {}
+
+Instance::Instance (const Module& module, const char* id, Inactive)
     : host{CLAP_VERSION_INIT,
            this,
            "Corvalis host",
@@ -124,7 +134,6 @@ Instance::Instance (const Module& module, double sampleRate, uint32_t maximumFra
     }
     params = static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
     state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
-    active = plugin->activate (plugin, sampleRate, 1, maximumFrames) && plugin->start_processing (plugin);
 }
 
 Instance::~Instance()
@@ -161,6 +170,49 @@ bool Instance::selectLayout (clap_id layout, double sampleRate, uint32_t maximum
     active = false;
     const auto selected = config != nullptr && config->select (plugin, layout);
     return reactivate (sampleRate, maximumFrames) && selected;
+}
+
+std::optional<clap_id> Instance::layoutWith (uint32_t channels) const
+{
+    const auto* config = static_cast<const clap_plugin_audio_ports_config*> (
+        plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+    if (config == nullptr)
+        return std::nullopt;
+    const auto count = config->count (plugin);
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        clap_audio_ports_config layout{};
+        if (config->get (plugin, index, &layout) && layout.has_main_input && layout.has_main_output &&
+            layout.main_input_channel_count == channels && layout.main_output_channel_count == channels)
+            return layout.id;
+    }
+    return std::nullopt;
+}
+
+std::vector<clap_param_info> Instance::parameterInfos() const
+{
+    std::vector<clap_param_info> infos;
+    const auto count = params != nullptr ? params->count (plugin) : 0;
+    for (uint32_t index = 0; index < count; ++index)
+        if (clap_param_info info{}; params->get_info (plugin, index, &info))
+            infos.push_back (info);
+    return infos;
+}
+
+std::optional<std::string> Instance::textOf (clap_id id, double value) const
+{
+    char text[CLAP_NAME_SIZE]{};
+    if (params == nullptr || !params->value_to_text (plugin, id, value, text, sizeof (text)))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<double> Instance::valueOf (clap_id id, const std::string& text) const
+{
+    double result = 0.0;
+    if (params == nullptr || !params->text_to_value (plugin, id, text.c_str(), &result))
+        return std::nullopt;
+    return result;
 }
 
 double Instance::value (clap_id id) const

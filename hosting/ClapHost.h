@@ -65,11 +65,18 @@ class Instance
 public:
     Instance (const Module& module, double sampleRate = 48000.0, uint32_t maximumFrames = 512,
               const char* id = nullptr);
+    // Created and initialised but never activated, as a host that only scans the plug-in or reads its
+    // parameters and state keeps it.
+    struct Inactive
+    {
+    };
+    Instance (const Module& module, Inactive);
     ~Instance();
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;
 
     bool ready() const { return active && params != nullptr && state != nullptr; }
+    bool initialised() const { return plugin != nullptr && params != nullptr && state != nullptr; }
 
     // Deactivates and activates again at another rate or largest block, as hosts do between sessions.
     bool reactivate (double sampleRate, uint32_t maximumFrames);
@@ -78,8 +85,19 @@ public:
     // activation, as hosts must.
     bool selectLayout (clap_id layout, double sampleRate = 48000.0, uint32_t maximumFrames = 512);
 
+    // The audio-ports-config layout whose main input and output have this many channels, if the plug-in
+    // offers one.
+    std::optional<clap_id> layoutWith (uint32_t channels) const;
+
+    // The parameters as the plug-in lists them.
+    std::vector<clap_param_info> parameterInfos() const;
+
     // A parameter's value; NaN if the plug-in gives none.
     double value (clap_id id) const;
+
+    // A value as the plug-in writes it, and a text as it reads it; none where it cannot.
+    std::optional<std::string> textOf (clap_id id, double value) const;
+    std::optional<double> valueOf (clap_id id, const std::string& text) const;
 
     // Sets parameters outside of processing, as a host does while it is not playing.
     void flush (const Events& events) const;
@@ -131,6 +149,7 @@ private:
     clap_host host;
     static const clap_output_events noOutput;
 
+    Instance (const Module& module, const char* id, Inactive);
     static Instance& of (const clap_host*);
     static const void* extension (const clap_host*, const char* id);
 };

@@ -40,6 +40,12 @@ LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSiz
 #endif
 }
 
+LoadedPlugin loadPlugin (const juce::File& file, double sampleRate, int blockSize)
+{
+    return file.hasFileExtension ("clap") ? loadClap (file, sampleRate, blockSize)
+                                          : loadVst3 (file, sampleRate, blockSize);
+}
+
 #if JUCE_PLUGINHOST_LV2
 LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double sampleRate, int blockSize)
 {
@@ -96,12 +102,17 @@ float normalisedValue (const juce::AudioProcessorParameter& parameter, float pla
     return parameter.getValueForText (juce::String (plainValue));
 }
 
-float plainValue (const juce::AudioProcessorParameter& parameter)
+float plainValueAt (const juce::AudioProcessorParameter& parameter, float hostValue)
 {
-    const auto text = parameter.getCurrentValueAsText();
+    const auto text = parameter.getText (hostValue, 1024);
     if (const auto step = stepNames (parameter).indexOf (text); step >= 0)
         return (float) step;
     return text.getFloatValue();
+}
+
+float plainValue (const juce::AudioProcessorParameter& parameter)
+{
+    return plainValueAt (parameter, parameter.getValue());
 }
 
 void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue)

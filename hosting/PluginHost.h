@@ -18,6 +18,10 @@ struct LoadedPlugin
 };
 
 LoadedPlugin loadVst3 (const juce::File& bundle, double sampleRate, int blockSize);
+// A .clap through our CLAP host (ClapPluginInstance.h); the instances of one file share its module.
+LoadedPlugin loadClap (const juce::File& file, double sampleRate, int blockSize);
+// A .clap as a CLAP, anything else as a VST3 bundle.
+LoadedPlugin loadPlugin (const juce::File& file, double sampleRate, int blockSize);
 #if JUCE_PLUGINHOST_LV2
 LoadedPlugin loadLv2 (const juce::File& bundle, const juce::String& uri, double sampleRate, int blockSize);
 // An LV2 plug-in installed where LV2 hosts look (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2), by its URI.
@@ -44,11 +48,13 @@ juce::StringArray prepareWithNormalisedValues (juce::AudioPluginInstance& plugin
                                                double sampleRate, int blockSize);
 
 // A plain value (dB, index) as the host value of a hosted parameter, mapped into its range by the plug-in
-// itself; setPlainValue sets it, plainValue reads it back. A step with a name (LV2's Tone shows the
-// tones' names) is its index.
+// itself; setPlainValue sets it, plainValue reads it back. A step with a name (the LV2's and the CLAP's
+// Tone show the tones' names) is its index.
 float normalisedValue (const juce::AudioProcessorParameter& parameter, float plainValue);
 void setPlainValue (juce::AudioProcessorParameter& parameter, float plainValue);
 float plainValue (const juce::AudioProcessorParameter& parameter);
+// The plain value that a host value (0 to 1) of the parameter stands for.
+float plainValueAt (const juce::AudioProcessorParameter& parameter, float hostValue);
 
 // Runs the input through the plug-in in consecutive blocks and returns the output.
 juce::AudioBuffer<float> renderInBlocks (juce::AudioPluginInstance& plugin,

@@ -10,6 +10,12 @@ set(CORVALIS_LV2_URI "urn:hollowbeam:corvalis")
 # CLAP hosts find the plug-in, and its sessions name it, by this ID (the maker's name in reverse-domain form):
 # it never changes once released.
 set(CORVALIS_CLAP_ID "com.hollowbeam.corvalis")
+# JUCE's VST3 makes the plug-in's class ID, by which VST3 hosts find it and its presets and projects name it,
+# of these two codes (after a prefix of its own): they never change once released.
+set(CORVALIS_VST3_MANUFACTURER_CODE Manu)
+set(CORVALIS_VST3_PLUGIN_CODE Uh2c)
+string(HEX "${CORVALIS_VST3_MANUFACTURER_CODE}${CORVALIS_VST3_PLUGIN_CODE}" vst3_codes_in_hex)
+string(TOUPPER "ABCDEF019182FAEB${vst3_codes_in_hex}" CORVALIS_VST3_CLASS_ID)
 # The Linkwitz-Riley tree's split frequencies in Hz, low to high.
 set(CORVALIS_SPLIT_HZ 150 1500 6500)
 

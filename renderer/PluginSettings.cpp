@@ -1,6 +1,8 @@
 #include "PluginSettings.h"
 
+#include "ClapPluginInstance.h"
 #include "ProductFacts.h"
+#include "Vst3PresetFile.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -13,7 +15,8 @@ constexpr int presetHeaderSize = 48;
 constexpr int presetClassIdOffset = 8;
 constexpr int presetClassIdLength = 32;
 
-// A control's range as its host sees it: the plug-in's own texts at either end of the normalised range.
+// A control's range as its host sees it: the plug-in's own texts at either end of the normalised range (a
+// named step's, its index).
 struct ControlRange
 {
     double minimum = 0.0;
@@ -21,8 +24,8 @@ struct ControlRange
     bool wholeNumbers = false;
 
     explicit ControlRange (const juce::AudioProcessorParameter& parameter)
-        : minimum (parameter.getText (0.0f, 64).getDoubleValue()),
-          maximum (parameter.getText (1.0f, 64).getDoubleValue()),
+        : minimum (hosting::plainValueAt (parameter, 0.0f)),
+          maximum (hosting::plainValueAt (parameter, 1.0f)),
           // Shown without decimals at both ends: an index, not a quantity.
           wholeNumbers (!parameter.getText (0.0f, 64).containsChar ('.') &&
                         !parameter.getText (1.0f, 64).containsChar ('.'))
@@ -82,13 +85,12 @@ juce::String checkPreset (juce::AudioPluginInstance& plugin, const juce::File& f
                                        presetClassIdLength);
     };
 
-    if (classIdOf (contents) != classIdOf (hosting::vst3Preset (plugin)))
+    if (classIdOf (contents) != classIdOf (presetOf (plugin)))
         return "the preset " + name + " is not a Corvalis preset (it belongs to the plug-in with class ID " +
                classIdOf (contents) + ")";
 
-    return hosting::loadVst3Preset (plugin, contents)
-               ? juce::String()
-               : "the preset " + name + " is damaged: Corvalis cannot load it";
+    return loadPreset (plugin, contents) ? juce::String()
+                                         : "the preset " + name + " is damaged: Corvalis cannot load it";
 }
 
 bool setLayout (juce::AudioPluginInstance& plugin, int numChannels)
@@ -100,6 +102,26 @@ bool setLayout (juce::AudioPluginInstance& plugin, int numChannels)
     return plugin.setBusesLayout (layout);
 }
 } // namespace
+
+juce::MemoryBlock presetOf (juce::AudioPluginInstance& plugin)
+{
+    const auto* clap = dynamic_cast<hosting::ClapPluginInstance*> (&plugin);
+    if (clap == nullptr)
+        return hosting::vst3Preset (plugin);
+    const auto state = clap->savedState();
+    return state.isEmpty() ? juce::MemoryBlock()
+                           : hosting::vst3PresetFile::write ({product::vst3ClassId, state});
+}
+
+bool loadPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& preset)
+{
+    auto* clap = dynamic_cast<hosting::ClapPluginInstance*> (&plugin);
+    if (clap == nullptr)
+        return hosting::loadVst3Preset (plugin, preset);
+    const auto contents = hosting::vst3PresetFile::read (preset);
+    return contents && contents->classId == product::vst3ClassId &&
+           clap->loadState (contents->componentState.getData(), contents->componentState.getSize());
+}
 
 juce::StringArray toneNames (juce::AudioPluginInstance& plugin)
 {
@@ -183,7 +205,7 @@ juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSetti
     if (!setLayout (plugin, numChannels))
         return "the plug-in refused a " + juce::String (numChannels) + "-channel layout";
 
-    if (settings.preset && !hosting::loadVst3Preset (plugin, *settings.preset))
+    if (settings.preset && !loadPreset (plugin, *settings.preset))
         return "the plug-in did not take the preset";
 
     const auto missing =
@@ -199,10 +221,11 @@ std::vector<std::pair<juce::String, juce::String>> describeControls (juce::Audio
     for (const auto* name : {"Effect", "Attack", "Release", "Tone"})
         if (const auto* parameter = hosting::findParameter (plugin, name))
         {
-            auto text = parameter->getCurrentValueAsText();
-            if (juce::String (name) == "Tone" && tones.size() > text.getIntValue())
-                text = tones[text.getIntValue()];
-            controls.emplace_back (name, text);
+            const auto tone = (int) hosting::plainValue (*parameter);
+            controls.emplace_back (name, juce::String (name) == "Tone" &&
+                                                 juce::isPositiveAndBelow (tone, tones.size())
+                                             ? tones[tone]
+                                             : parameter->getCurrentValueAsText());
         }
     return controls;
 }
@@ -215,15 +238,16 @@ std::map<juce::String, juce::String> controlRanges (juce::AudioPluginInstance& p
     for (const auto* name : {"Effect", "Attack", "Release", "Tone"})
         if (const auto* parameter = hosting::findParameter (plugin, name))
         {
-            const auto defaultText = parameter->getText (parameter->getDefaultValue(), 64);
+            const auto defaultValue = hosting::plainValueAt (*parameter, parameter->getDefaultValue());
             if (juce::String (name) == "Tone")
                 ranges[name] = "see --list-tones (default " +
-                               (tones.size() > defaultText.getIntValue() ? tones[defaultText.getIntValue()]
-                                                                         : defaultText) +
+                               (juce::isPositiveAndBelow ((int) defaultValue, tones.size())
+                                    ? tones[(int) defaultValue]
+                                    : ControlRange::number (defaultValue)) +
                                ")";
             else
                 ranges[name] = ControlRange (*parameter).describe() + " (default " +
-                               ControlRange::number (defaultText.getDoubleValue()) + ")";
+                               ControlRange::number (defaultValue) + ")";
         }
     return ranges;
 }

@@ -28,6 +28,12 @@ ResolvedSettings resolveSettings (juce::AudioPluginInstance& plugin, const Rende
 juce::String applySettings (juce::AudioPluginInstance& plugin, const PluginSettings& settings,
                             int numChannels, double sampleRate, int blockSize);
 
+// The plug-in's settings as a .vstpreset file, as a DAW saves them (empty if it gives none), and such a file
+// loaded (false if the plug-in did not take it). JUCE's VST3 host reads and writes the file itself; the
+// CLAP's state is the VST3's block, which the file carries under the VST3's class ID.
+juce::MemoryBlock presetOf (juce::AudioPluginInstance& plugin);
+bool loadPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& preset);
+
 // The controls as the plug-in shows them ("Effect" -> "7.5", "Tone" -> "Warm"), read back from the
 // instance after it has played, so that a preset's values are the ones shown.
 std::vector<std::pair<juce::String, juce::String>> describeControls (juce::AudioPluginInstance& plugin);

@@ -186,9 +186,10 @@ const Option optionTable[] = {
          p.options.blockSize = *frames;
          return juce::String();
      }},
-    {nullptr, "--plugin", "<bundle>", Section::settings,
-     "the Corvalis.vst3 to load (default: this build's when run from it,\n"
-     "else the first of ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3)",
+    {nullptr, "--plugin", "<plug-in>", Section::settings,
+     "the Corvalis.vst3, or Corvalis.clap, to load (default: this build's\n"
+     "VST3 when run from it, else the first of ~/.vst3, /usr/lib/vst3,\n"
+     "/usr/local/lib/vst3)",
      [] (Parsing& p, const juce::String& v) { p.options.plugin = resolve (v); return juce::String(); }},
 
     {nullptr, "--list-tones", nullptr, Section::other, "list the tones the plug-in offers",
@@ -224,11 +225,11 @@ juce::String helpLines (const Option& option, const juce::String& help)
 
 juce::String renderUsage (const std::map<juce::String, juce::String>& controlRanges)
 {
-    juce::String text = "usage: corvalis-render [options] [file or folder ...]\n"
-                        "Renders audio files through the Corvalis VST3 as a DAW plays them (with no input, a "
-                        "built-in 10 s\n"
-                        "demo). Mono or stereo WAV, AIFF and FLAC in; each output keeps its input's rate and "
-                        "channels.\n";
+    juce::String text =
+        "usage: corvalis-render [options] [file or folder ...]\n"
+        "Renders audio files through the Corvalis VST3 (or CLAP) as a DAW plays them (with no input, a\n"
+        "built-in 10 s demo). Mono or stereo WAV, AIFF and FLAC in; each output keeps its input's rate\n"
+        "and channels.\n";
 
     const std::pair<Section, const char*> headings[] = {
         {Section::files, "\nFiles\n"},

@@ -105,7 +105,7 @@ instancesFor (const RenderOptions& options, std::unique_ptr<juce::AudioPluginIns
     instances.push_back (std::move (first));
     while ((int) instances.size() < count)
     {
-        auto another = hosting::loadVst3 (options.plugin, probeSampleRate, options.blockSize);
+        auto another = hosting::loadPlugin (options.plugin, probeSampleRate, options.blockSize);
         if (another.instance == nullptr)
         {
             error = "cannot load the plug-in: " + another.error;
@@ -122,7 +122,7 @@ int showHelp (const RenderOptions& options)
 {
     std::map<juce::String, juce::String> ranges;
     if (options.plugin != juce::File())
-        if (auto loaded = hosting::loadVst3 (options.plugin, probeSampleRate, options.blockSize);
+        if (auto loaded = hosting::loadPlugin (options.plugin, probeSampleRate, options.blockSize);
             loaded.instance)
             ranges = controlRanges (*loaded.instance);
     std::printf ("%s", renderUsage (ranges).toRawUTF8());
@@ -149,7 +149,7 @@ std::optional<PreparedPlugin> preparePlugin (const RenderOptions& options, juce:
         return std::nullopt;
     }
 
-    auto loaded = hosting::loadVst3 (options.plugin, probeSampleRate, options.blockSize);
+    auto loaded = hosting::loadPlugin (options.plugin, probeSampleRate, options.blockSize);
     if (loaded.instance == nullptr)
     {
         error = "cannot load the plug-in: " + loaded.error;
@@ -301,7 +301,7 @@ int run (const RenderOptions& options)
 
     if (options.savePreset)
     {
-        const auto preset = hosting::vst3Preset (*prepared->instance);
+        const auto preset = presetOf (*prepared->instance);
         if (preset.isEmpty() || !writeAtomically (*options.savePreset, preset.getData(), preset.getSize()))
             return failWith ("cannot write the preset " + options.savePreset->getFullPathName());
         std::printf ("saved %s (%s)\n", options.savePreset->getFullPathName().toRawUTF8(),

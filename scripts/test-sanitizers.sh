@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sanitizer runs, with clang: the whole test suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/ (with it the project-state fuzzer, which runs as one of the
-# tests for CORVALIS_FUZZ_SECONDS, default 90), then the concurrency test built with ThreadSanitizer in
+# UndefinedBehaviorSanitizer in build-asan/ (with it the state fuzzers, project and CLAP, which run as
+# tests for CORVALIS_FUZZ_SECONDS each, default 90), then the concurrency test built with ThreadSanitizer in
 # build-tsan/. Any report fails the run. The host-side JUCE modules are the release build's (build/),
 # built here first if need be: the sanitizer builds compile only the plug-in's copy of the framework.
 set -euo pipefail

@@ -278,7 +278,8 @@ TEST (AudioThreadLv2, AllocatesNothingInRun)
 }
 
 // A CLAP host's blocks: any length up to the activated maximum, with parameter events (the bypass among
-// them) at frames within them, flushes and resets between blocks, and a state loaded now and then.
+// them, values out of range and not numbers too) at frames within them, non-finite input now and then,
+// flushes and resets between blocks, and a state loaded now and then.
 TEST (AudioThreadClap, AllocatesNothingInProcessOrFlush)
 {
     const clap_host host{CLAP_VERSION_INIT,
@@ -322,6 +323,14 @@ TEST (AudioThreadClap, AllocatesNothingInProcessOrFlush)
                                       { return true; }};
 
     const uint32_t lengths[] = {1, 64, 512, 4095, longest, 0, 100};
+    // Values far out of every range, and not numbers.
+    const double unusualValues[] = {-1.0e9,
+                                    1.0e9,
+                                    -21.0,
+                                    10.5,
+                                    std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::infinity(),
+                                    -std::numeric_limits<double>::infinity()};
     juce::Random random (9);
     for (int round = 0; round < 100; ++round)
     {
@@ -358,8 +367,16 @@ TEST (AudioThreadClap, AllocatesNothingInProcessOrFlush)
             frame = std::min (length, frame + (uint32_t) random.nextInt (600));
             const auto id = (clap_id) random.nextInt ({1, 6});
             events.add (frame, id,
-                        id == 1 ? random.nextFloat() * 40.0f - 20.0f : (double) random.nextInt ({0, 10}));
+                        random.nextInt (4) == 0
+                            ? unusualValues[(size_t) random.nextInt ((int) std::size (unusualValues))]
+                        : id == 1 ? random.nextFloat() * 40.0f - 20.0f
+                                  : (double) random.nextInt ({0, 10}));
         }
+        // Now and then a non-finite sample in the input, which restarts a channel's filters in process().
+        const auto burstAt = length / 2;
+        if (round % 11 == 10 && length > 0)
+            inputs[0][burstAt] = round % 2 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                : std::numeric_limits<float>::infinity();
         clap_process data{};
         data.steady_time = -1;
         data.frames_count = length;
@@ -370,6 +387,8 @@ TEST (AudioThreadClap, AllocatesNothingInProcessOrFlush)
         data.out_events = &noOutput;
         ASSERT_EQ (allocationsDuring ([&] { plugin->process (plugin, &data); }), 0)
             << "block " << round << " of " << length;
+        if (round % 11 == 10 && length > 0)
+            inputs[0][burstAt] = 0.0f;
         ASSERT_EQ (allocationsDuring ([&] { params->flush (plugin, events.list(), &noOutput); }), 0)
             << "flush after block " << round;
         if (round % 10 == 9)

@@ -1,6 +1,6 @@
 // The aarch64 corvalis-render under qemu, as a user on an ARM machine runs it: a folder with a WAV and a
-// FLAC file rendered with the aarch64 VST3, and a FLAC written, each output and the report against this
-// build's renderer.
+// FLAC file rendered with the aarch64 VST3, and with the aarch64 CLAP through our CLAP host, and a FLAC
+// written, each output and the report against this build's renderer with this build's plug-in.
 #include <gtest/gtest.h>
 
 #include "../support/AudioFiles.h"
@@ -18,10 +18,28 @@ std::map<juce::String, juce::var> entriesByInput (const juce::var& report)
             entries[juce::File (entry["input"].toString()).getFileName()] = entry;
     return entries;
 }
+
+// A plug-in of the aarch64 build and the same plug-in of this build.
+struct BuiltPair
+{
+    const char* format;
+    const char* arm64;
+    const char* here;
+};
+
+void PrintTo (const BuiltPair& plugins, std::ostream* stream)
+{
+    *stream << plugins.format;
+}
+
+class Arm64Renderer : public ::testing::TestWithParam<BuiltPair>
+{
+};
 } // namespace
 
-TEST (Arm64Renderer, RendersAWavAndAFlacAndReportsThemAsThisBuildDoes)
+TEST_P (Arm64Renderer, RendersAWavAndAFlacAndReportsThemAsThisBuildDoes)
 {
+    const auto& plugins = GetParam();
     juce::TemporaryFile scratch;
     const auto folder = scratch.getFile();
     ASSERT_TRUE (folder.getChildFile ("in").createDirectory());
@@ -41,9 +59,10 @@ TEST (Arm64Renderer, RendersAWavAndAFlacAndReportsThemAsThisBuildDoes)
         return name == "arm64" ? runArm64 (command) : runProgram (command);
     };
 
-    const auto arm64 = render ("arm64", {CORVALIS_ARM64_RENDERER}, CORVALIS_ARM64_VST3);
+    const auto arm64 = render ("arm64", {CORVALIS_ARM64_RENDERER}, plugins.arm64);
     ASSERT_EQ (arm64.exitCode, 0) << arm64.output;
-    const auto here = render ("here", {CORVALIS_RENDERER}, CORVALIS_BUILT_VST3);
+    EXPECT_TRUE (arm64.output.contains (plugins.arm64)) << arm64.output;
+    const auto here = render ("here", {CORVALIS_RENDERER}, plugins.here);
     ASSERT_EQ (here.exitCode, 0) << here.output;
 
     for (const auto* name : {"stereo.wav", "mono.wav"})
@@ -58,7 +77,7 @@ TEST (Arm64Renderer, RendersAWavAndAFlacAndReportsThemAsThisBuildDoes)
     // FLAC written there too (24-bit, undithered: within a step of 2^-23 of the float output).
     const auto flac = folder.getChildFile ("stereo.flac");
     const auto toFlac =
-        runArm64 ({CORVALIS_ARM64_RENDERER, "--plugin", CORVALIS_ARM64_VST3, "--effect", "12", "--tone", "2",
+        runArm64 ({CORVALIS_ARM64_RENDERER, "--plugin", plugins.arm64, "--effect", "12", "--tone", "2",
                    "--attack", "3", "--no-dither", "-o", flac.getFullPathName(),
                    folder.getChildFile ("in/stereo.wav").getFullPathName()});
     ASSERT_EQ (toFlac.exitCode, 0) << toFlac.output;
@@ -81,3 +100,8 @@ TEST (Arm64Renderer, RendersAWavAndAFlacAndReportsThemAsThisBuildDoes)
                     << input << " " << side << " " << measure;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Plugins, Arm64Renderer,
+                          ::testing::Values (BuiltPair{"Vst3", CORVALIS_ARM64_VST3, CORVALIS_BUILT_VST3},
+                                             BuiltPair{"Clap", CORVALIS_ARM64_CLAP, CORVALIS_BUILT_CLAP}),
+                          [] (const auto& info) { return std::string (info.param.format); });

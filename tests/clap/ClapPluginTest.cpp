@@ -2,10 +2,9 @@
 // held to the product's facts and to the processor itself, run in the same blocks: its identity, its
 // parameters and their texts, the demo signal through it, a parameter event heard from its frame, state
 // in pieces of any size (the VST3's block, a damaged one refused) and the host's bypass.
-#include "ClapBlocks.h"
+#include "ClapTestSupport.h"
 #include "DemoSignal.h"
 #include "ProductFacts.h"
-#include "engine/EngineTestSupport.h"
 
 #include <optional>
 
@@ -36,40 +35,12 @@ const ExpectedParameter expectedParameters[] = {
     {4, "Tone", 0.0, 6.0, 3.0, automatable | stepped | CLAP_PARAM_IS_ENUM},
     {5, "Bypass", 0.0, 1.0, 0.0, automatable | stepped | CLAP_PARAM_IS_BYPASS},
 };
-constexpr clap_id effectId = 1, attackId = 2, releaseId = 3, toneId = 4, bypassId = 5;
 
 class ClapPlugin : public ::testing::Test
 {
 protected:
     Module module{CORVALIS_BUILT_CLAP};
-
-    // The settings as events before the first block (a host that restores a session's values).
-    static Events settingsOf (const EngineSettings& settings)
-    {
-        Events events;
-        events.add (0, effectId, settings.effect);
-        events.add (0, attackId, settings.attack);
-        events.add (0, releaseId, settings.release);
-        events.add (0, toneId, settings.tone);
-        return events;
-    }
 };
-
-::testing::AssertionResult sameBits (const juce::AudioBuffer<float>& actual,
-                                     const juce::AudioBuffer<float>& expected)
-{
-    if (bitIdentical (actual, expected))
-        return ::testing::AssertionSuccess();
-    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
-        for (int i = 0; i < expected.getNumSamples(); ++i)
-            if (std::memcmp (actual.getReadPointer (channel) + i, expected.getReadPointer (channel) + i,
-                             sizeof (float)) != 0)
-                return ::testing::AssertionFailure()
-                       << "channel " << channel << " frame " << i << " is " << actual.getSample (channel, i)
-                       << ", not " << expected.getSample (channel, i);
-    return ::testing::AssertionFailure() << "different sizes";
-}
-
 } // namespace
 
 TEST_F (ClapPlugin, TheFactoryOffersOnePluginWithTheProductsIdentity)

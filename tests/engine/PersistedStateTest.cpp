@@ -229,6 +229,24 @@ TEST_F (PersistedState, BlocksThatAreNotACompleteProjectChangeNothing)
     EXPECT_TRUE (Settings::of (processor) == before);
 }
 
+// A block that lacks some parameter gives it its default, and the next save must hold that, or the project
+// reopens with a setting other than the one it played.
+TEST_F (PersistedState, ABlockWithoutSomeParameterGivesItsDefaultAndTheNextSaveHoldsIt)
+{
+    const auto block =
+        blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters "
+                       "audioProcessingMemory=\"1\"><PARAM id=\"RELEASE\" value=\"3\"/></Parameters>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    const auto restored = Settings::of (processor);
+    EXPECT_TRUE (restored.parameters == (std::array<float, 4>{0.0f, 5.0f, 3.0f, 3.0f}));
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    Settings reopened;
+    restoreInFreshProcessor (saved, reopened);
+    EXPECT_TRUE (reopened.parameters == restored.parameters) << textOf (saved);
+}
+
 TEST_F (PersistedState, RestoreReadsNumbersLooselyAndClampsTheSlotIndex)
 {
     struct Case

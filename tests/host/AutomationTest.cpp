@@ -1,6 +1,7 @@
-// Automation as a DAW sends it, through the built VST3 and LV2, with the message thread never run: a value
-// the host delivers with block n is heard from block n on. Each case plays a steady tone until the followers
-// have settled, then moves one parameter at block n (and, to show a follower time, the tone's level).
+// Automation as a DAW sends it, through the built VST3, LV2 and CLAP, with the message thread never run: a
+// value the host delivers with block n is heard from block n on. Each case plays a steady tone until the
+// followers have settled, then moves one parameter at block n (and, to show a follower time, the tone's
+// level).
 #include <gtest/gtest.h>
 
 #include "../support/Tone.h"
@@ -137,12 +138,14 @@ const Case automationCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P (Formats, Automation,
-                          ::testing::Combine (::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2),
+                          ::testing::Combine (::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2,
+                                                                 BuiltFormat::clap),
                                               ::testing::ValuesIn (automationCases)),
                           [] (const auto& instance) {
                               return std::string (nameOf (std::get<0> (instance.param))) + "_" +
                                      std::get<1> (instance.param).name;
                           });
 
-INSTANTIATE_TEST_SUITE_P (Formats, FirstBlock, ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2),
+INSTANTIATE_TEST_SUITE_P (Formats, FirstBlock,
+                          ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2, BuiltFormat::clap),
                           [] (const auto& instance) { return std::string (nameOf (instance.param)); });

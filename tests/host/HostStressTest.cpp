@@ -1,8 +1,9 @@
 // The built plug-in driven the way a careless or unlucky host drives it, through JUCE's VST3 and LV2
-// hosting: block sizes from 0 to twice the prepared maximum, sample rates from 8 to 192 kHz with
-// re-preparing, mono and stereo, automation on every block (also past the ends of the ranges), the
-// host's bypass, state saved and restored while playing, and bursts of NaN, infinities and denormals.
-// After each session the host automates once more and checks that the plug-in plays what it was sent.
+// hosting and our CLAP host: block sizes from 0 to twice the prepared maximum, sample rates from 8 to
+// 192 kHz with re-preparing, mono and stereo, automation on every block (also past the ends of the
+// ranges), the host's bypass, state saved and restored while playing, and bursts of NaN, infinities and
+// denormals. After each session the host automates once more and checks that the plug-in plays what it
+// was sent.
 #include <gtest/gtest.h>
 
 #include "../support/Tone.h"
@@ -115,11 +116,14 @@ float pickNormalisedValue (juce::Random& random)
     }
 }
 
-std::vector<float> valuesOf (juce::AudioProcessor& plugin)
+// The parameters' values; the bypass's too where the plug-in's state holds it (the VST3 wrapper's does; a
+// CLAP host keeps its bypass itself).
+std::vector<float> valuesOf (juce::AudioProcessor& plugin, BuiltFormat format)
 {
     std::vector<float> values;
     for (auto* parameter : plugin.getParameters())
-        values.push_back (parameter->getValue());
+        if (format != BuiltFormat::clap || parameter != plugin.getBypassParameter())
+            values.push_back (parameter->getValue());
     return values;
 }
 
@@ -269,7 +273,8 @@ TEST_P (HostStress, KeepsPlayingSaneAudioWhateverTheHostDoes)
                 // and the same state when saved again.
                 if (!isLv2)
                 {
-                    EXPECT_EQ (valuesOf (plugin), valuesOf (*reference.instance)) << "round " << round;
+                    EXPECT_EQ (valuesOf (plugin, format), valuesOf (*reference.instance, format))
+                        << "round " << round;
                 }
                 juce::MemoryBlock again;
                 plugin.getStateInformation (again);
@@ -341,7 +346,7 @@ TEST_P (HostAtRate, PlaysFiniteBoundedAudio)
 
 INSTANTIATE_TEST_SUITE_P (
     Rates, HostAtRate,
-    ::testing::Combine (::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2),
+    ::testing::Combine (::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2, BuiltFormat::clap),
                         ::testing::Values (1000.0, 4000.0, 8000.0, 11025.0, 12000.0, 12900.0, 13000.0,
                                            16000.0, 22050.0, 44100.0, 96000.0, 192000.0, 384000.0, 44099.5)),
     [] (const auto& instance)
@@ -350,5 +355,6 @@ INSTANTIATE_TEST_SUITE_P (
                juce::String (std::get<1> (instance.param)).replaceCharacter ('.', '_').toStdString() + "Hz";
     });
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostStress, ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2),
+INSTANTIATE_TEST_SUITE_P (Formats, HostStress,
+                          ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2, BuiltFormat::clap),
                           [] (const auto& instance) { return std::string (nameOf (instance.param)); });

@@ -1,5 +1,6 @@
-// What a DAW sees when it loads the built plug-in, as VST3 and as LV2: identity, parameters, buses and
-// MIDI. The two formats present the same plug-in; where a format itself differs, the table says so.
+// What a DAW sees when it loads the built plug-in, as VST3, as LV2 and as CLAP (through our CLAP host):
+// identity, parameters, buses and MIDI. The formats present the same plug-in; where a format itself
+// differs, the table says so.
 #include <gtest/gtest.h>
 
 #include "BuiltPlugins.h"
@@ -35,20 +36,40 @@ struct FormatView
     bool numbersInTheirOwnText;   // VST3 shows the plug-in's texts; the LV2 host formats the plain number
     bool tonesByName;             // the LV2's Tone is an enumeration with the tones' names as its steps
     bool takesMono;               // an LV2 plug-in's audio ports are fixed at two
+    bool readsLeadingNumbers;     // the CLAP's parser reads a whole number alone, and leaves other texts be
     juce::StringArray parameters; // in the host's order
 };
 
 FormatView viewOf (BuiltFormat format)
 {
     if (format == BuiltFormat::vst3)
-        return {CORVALIS_VERSION, "Fx", true, false, true, {"Effect", "Attack", "Release", "Tone", "Bypass"}};
+        return {CORVALIS_VERSION,
+                "Fx",
+                true,
+                false,
+                true,
+                true,
+                {"Effect", "Attack", "Release", "Tone", "Bypass"}};
+    // The CLAP's Tone is an enumeration whose texts are the tones' names; its bypass is the host's.
+    if (format == BuiltFormat::clap)
+        return {CORVALIS_VERSION,
+                "Fx",
+                true,
+                true,
+                true,
+                false,
+                {"Effect", "Attack", "Release", "Tone", "Bypass"}};
     // JUCE's LV2 host reads no version from the bundle, names the plug-in's class as lilv does and lists
     // the control ports by index: the enabled port (the bypass) stays at 1.0.2's index, ahead of Tone.
     // Then come 1.0.2's four properties, which only its sessions' automation plays, under the label
     // that keeps them out of Ardour's controls.
-    return {"",    "Dynamics Plugin",
-            false, true,
-            false, {"Effect", "Attack", "Release", "Bypass", "Tone", "hidden", "hidden", "hidden", "hidden"}};
+    return {"",
+            "Dynamics Plugin",
+            false,
+            true,
+            false,
+            true,
+            {"Effect", "Attack", "Release", "Bypass", "Tone", "hidden", "hidden", "hidden", "hidden"}};
 }
 
 class PluginBoundary : public ::testing::TestWithParam<BuiltFormat>
@@ -146,13 +167,15 @@ TEST_P (PluginBoundary, EffectTextParsesALeadingNumber)
     EXPECT_EQ (effect.getText (normalised (-12.5f), 64), "-12.5");
     EXPECT_EQ (effect.getText (normalised (6.0f), 64), view.numbersInTheirOwnText ? "6.0" : "6");
 
-    EXPECT_NEAR (effect.getValueForText ("-12.5 dB"), normalised (-12.5f), 1e-6);
+    const auto leading = view.readsLeadingNumbers;
+    EXPECT_NEAR (effect.getValueForText ("-12.5 dB"), normalised (leading ? -12.5f : 0.0f), 1e-6);
     EXPECT_NEAR (effect.getValueForText ("7.3"), normalised (7.3f), 1e-6);
     EXPECT_NEAR (effect.getValueForText ("loud"), normalised (0.0f), 1e-6);
     EXPECT_NEAR (effect.getValueForText ("35"), 1.0f, 1e-6);
 
     auto& attack = parameter ("Attack");
-    EXPECT_NEAR (attack.getValueForText ("7 steps"), 6.0f / 8.0f, 1e-6);
+    EXPECT_NEAR (attack.getValueForText ("7 steps"), leading ? 6.0f / 8.0f : 0.5f, 1e-6);
+    EXPECT_NEAR (attack.getValueForText ("7"), 6.0f / 8.0f, 1e-6);
 }
 
 TEST_P (PluginBoundary, AcceptsMonoAndStereoButNotMixedLayouts)
@@ -164,5 +187,6 @@ TEST_P (PluginBoundary, AcceptsMonoAndStereoButNotMixedLayouts)
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (stereo(), mono())));
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PluginBoundary, ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2),
+INSTANTIATE_TEST_SUITE_P (Formats, PluginBoundary,
+                          ::testing::Values (BuiltFormat::vst3, BuiltFormat::lv2, BuiltFormat::clap),
                           [] (const auto& instance) { return std::string (nameOf (instance.param)); });

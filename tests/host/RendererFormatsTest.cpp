@@ -320,8 +320,49 @@ TEST_F (Renderer, FactoryPresetsByNameAndAsFilesAreTheirSettings)
     EXPECT_TRUE (unknown.output.contains ("cannot read the preset")) << unknown.output;
 }
 
+// A preset saved through the CLAP is a VST3 preset of Corvalis (the VST3's class ID, its state block): the
+// VST3 renders it as the same settings given as options, and the CLAP a preset the VST3 saved.
+TEST_F (Renderer, PresetsMoveBetweenTheVst3AndTheClap)
+{
+    const auto input = file ("swell.wav");
+    writeAudio (input, swellingTone(), 48000.0, 24);
+    const juce::StringArray settings{"--effect",  "-9.5", "--attack", "7",
+                                     "--release", "2",    "--tone",   "Mellow"};
+
+    const auto save = [&] (const char* plugin, const juce::String& name)
+    {
+        auto arguments = settings;
+        arguments.addArray ({"--plugin", plugin, "--save-preset", file (name).getFullPathName()});
+        const auto run = runRenderer (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return contentsOf (file (name));
+    };
+    const auto fromClap = save (CORVALIS_BUILT_CLAP, "clap.vstpreset");
+    const auto fromVst3 = save (CORVALIS_BUILT_VST3, "vst3.vstpreset");
+    ASSERT_GT (fromClap.getSize(), 48u);
+    ASSERT_GT (fromVst3.getSize(), 48u);
+    EXPECT_EQ (juce::MemoryBlock (fromClap.getData(), 40), juce::MemoryBlock (fromVst3.getData(), 40))
+        << "the same header: format, version and class ID";
+
+    auto withVst3 = settings;
+    withVst3.addArray ({"--plugin", CORVALIS_BUILT_VST3});
+    const auto fromOptions = renderWithReport (input, file ("options"), withVst3);
+    EXPECT_EQ (renderWithReport (
+                   input, file ("clap-in-vst3"),
+                   {"--plugin", CORVALIS_BUILT_VST3, "--preset", file ("clap.vstpreset").getFullPathName()}),
+               fromOptions);
+    EXPECT_EQ (renderWithReport (
+                   input, file ("vst3-in-clap"),
+                   {"--plugin", CORVALIS_BUILT_CLAP, "--preset", file ("vst3.vstpreset").getFullPathName()}),
+               fromOptions);
+    for (const auto* control : {"effect", "attack", "release", "tone"})
+        EXPECT_EQ (settingsOf (file ("vst3-in-clap.json"))[control],
+                   settingsOf (file ("options.json"))[control])
+            << control;
+}
+
 // A file that is not a VST3 preset, another plug-in's preset and a cut-off one: one line each, nothing
-// rendered.
+// rendered, through the VST3 and through the CLAP.
 TEST_F (Renderer, RefusesPresetsThatAreNotItsOwnOrDamaged)
 {
     const auto input = file ("take.wav");
@@ -349,16 +390,18 @@ TEST_F (Renderer, RefusesPresetsThatAreNotItsOwnOrDamaged)
         {"cut.vstpreset", cut, "is damaged"},
     };
 
-    for (const auto& c : cases)
-    {
-        const auto presetFile = file (c.name);
-        ASSERT_TRUE (presetFile.replaceWithData (c.contents.getData(), c.contents.getSize()));
-        const auto run = runRenderer ({input.getFullPathName(), "--preset", presetFile.getFullPathName()});
-        EXPECT_EQ (run.exitCode, 1) << c.name;
-        const auto errors = errorLines (run);
-        ASSERT_EQ (errors.size(), 1) << c.name << ": " << run.output;
-        EXPECT_TRUE (errors[0].contains (c.expected)) << c.name << ": " << errors[0];
-        EXPECT_TRUE (errors[0].contains (presetFile.getFullPathName())) << errors[0];
-        EXPECT_FALSE (file ("take-corvalis.wav").exists()) << c.name;
-    }
+    for (const auto* plugin : {CORVALIS_BUILT_VST3, CORVALIS_BUILT_CLAP})
+        for (const auto& c : cases)
+        {
+            const auto presetFile = file (c.name);
+            ASSERT_TRUE (presetFile.replaceWithData (c.contents.getData(), c.contents.getSize()));
+            const auto run = runRenderer (
+                {input.getFullPathName(), "--plugin", plugin, "--preset", presetFile.getFullPathName()});
+            EXPECT_EQ (run.exitCode, 1) << plugin << " " << c.name;
+            const auto errors = errorLines (run);
+            ASSERT_EQ (errors.size(), 1) << plugin << " " << c.name << ": " << run.output;
+            EXPECT_TRUE (errors[0].contains (c.expected)) << plugin << " " << c.name << ": " << errors[0];
+            EXPECT_TRUE (errors[0].contains (presetFile.getFullPathName())) << errors[0];
+            EXPECT_FALSE (file ("take-corvalis.wav").exists()) << plugin << " " << c.name;
+        }
 }
