@@ -1,7 +1,5 @@
 #include "CrossClap.h"
 
-#include "ClapBlocks.h"
-
 namespace crosshost
 {
 namespace
@@ -123,46 +121,5 @@ std::optional<clap_id> parameterNamed (const clapHost::Instance& instance, const
         if (juce::String::fromUTF8 (info.name) == name)
             return info.id;
     return std::nullopt;
-}
-
-Rendered renderClap (const juce::File& file, const Settings& settings, const juce::AudioBuffer<float>& input)
-{
-    const clapHost::Module module (file.getFullPathName().toStdString());
-    if (module.factory == nullptr)
-        return {{}, {}, {}, module.error};
-    const clapHost::Instance instance (module, settings.rate, (uint32_t) blockSize);
-    if (!instance.ready())
-        return {{}, {}, {}, "the plug-in did not start"};
-
-    clapHost::Events first;
-    if (settings.pluginBlock.isEmpty())
-    {
-        for (const auto& [name, value] : settings.parameters)
-        {
-            const auto id = parameterNamed (instance, name);
-            if (!id)
-                return {{}, {}, {}, "no parameter " + name};
-            first.add (0, *id, value);
-        }
-    }
-    else if (const auto* bytes = static_cast<const char*> (settings.pluginBlock.getData());
-             !instance.loadState (std::vector<char> (bytes, bytes + settings.pluginBlock.getSize())))
-        return {{}, {}, {}, "the plug-in refused the state"};
-
-    Rendered rendered;
-    rendered.output.makeCopyOf (input);
-    const clapHost::Events none;
-    for (int start = 0; start < input.getNumSamples(); start += blockSize)
-        if (clapHost::process (instance, rendered.output, start,
-                               std::min (blockSize, input.getNumSamples() - start), start == 0 ? first : none,
-                               true) != CLAP_PROCESS_CONTINUE)
-            return {{}, {}, {}, "the plug-in did not process a block"};
-
-    const auto saved = instance.savedState();
-    if (!saved)
-        return {{}, {}, {}, "the plug-in did not save its state"};
-    rendered.saved.append (saved->data(), saved->size());
-    rendered.texts = parameterTexts (instance);
-    return rendered;
 }
 } // namespace crosshost

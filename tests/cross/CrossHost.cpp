@@ -2,6 +2,15 @@
 
 namespace crosshost
 {
+namespace
+{
+// A CLAP's state is the plug-in's block itself; JUCE's VST3 hosting wraps it in a state of its own.
+bool isClap (const juce::AudioPluginInstance& plugin)
+{
+    return plugin.getPluginDescription().pluginFormatName == "CLAP";
+}
+} // namespace
+
 juce::String prepare (juce::AudioPluginInstance& plugin, const Settings& settings)
 {
     juce::AudioProcessor::BusesLayout stereo;
@@ -47,12 +56,12 @@ juce::MemoryBlock savePluginBlock (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostState;
     plugin.getStateInformation (hostState);
-    return hosting::vst3PluginBlock (hostState);
+    return isClap (plugin) ? hostState : hosting::vst3PluginBlock (hostState);
 }
 
 void restorePluginBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block)
 {
-    const auto hostState = hosting::vst3HostState (block);
+    const auto hostState = isClap (plugin) ? block : hosting::vst3HostState (block);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 } // namespace crosshost

@@ -33,13 +33,7 @@ int finish (const char* program, const juce::var& report, const juce::String& er
     return 0;
 }
 
-Render renderWith (const Loader& load)
-{
-    return [load] (const Settings& settings, const juce::AudioBuffer<float>& input)
-    { return renderFresh (load (settings.rate), settings, input); };
-}
-
-juce::var renderFile (const Render& render, const Settings& settings, const juce::File& inputFile,
+juce::var renderFile (const Loader& load, const Settings& settings, const juce::File& inputFile,
                       const juce::File& outputFile, const juce::File& stateOut, juce::String& error)
 {
     juce::WavAudioFormat wav;
@@ -53,13 +47,17 @@ juce::var renderFile (const Render& render, const Settings& settings, const juce
     juce::AudioBuffer<float> input ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&input, 0, input.getNumSamples(), 0, true, true);
 
-    const auto rendered = render (settings, input);
-    if (rendered.error.isNotEmpty())
+    auto loaded = load (settings.rate);
+    if (loaded.instance == nullptr)
     {
-        error = rendered.error;
+        error = loaded.error;
         return {};
     }
-    const auto& output = rendered.output;
+    auto& plugin = *loaded.instance;
+    if (error = prepare (plugin, settings); error.isNotEmpty())
+        return {};
+
+    const auto output = renderInBlocks (plugin, input);
 
     outputFile.deleteFile();
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -72,8 +70,8 @@ juce::var renderFile (const Render& render, const Settings& settings, const juce
     }
     writer.reset();
 
-    if (stateOut != juce::File() &&
-        !stateOut.replaceWithData (rendered.saved.getData(), rendered.saved.getSize()))
+    const auto savedBlock = savePluginBlock (plugin);
+    if (stateOut != juce::File() && !stateOut.replaceWithData (savedBlock.getData(), savedBlock.getSize()))
     {
         error = "cannot write " + stateOut.getFullPathName();
         return {};
@@ -81,15 +79,14 @@ juce::var renderFile (const Render& render, const Settings& settings, const juce
 
     auto report = newObject();
     auto values = newObject();
-    for (const auto& text : rendered.texts)
-        put (values, text.upToFirstOccurrenceOf ("=", false, false),
-             text.fromFirstOccurrenceOf ("=", false, false));
+    for (auto* parameter : plugin.getParameters())
+        put (values, parameter->getName (64), parameter->getCurrentValueAsText());
     put (report, "parameters", values);
     put (report, "samples", output.getNumSamples());
     return report;
 }
 
-juce::var renderCommand (const Render& render, const juce::StringArray& args, juce::String& error)
+juce::var renderCommand (const Loader& load, const juce::StringArray& args, juce::String& error)
 {
     if (args.size() < 2)
     {
@@ -122,6 +119,6 @@ juce::var renderCommand (const Render& render, const juce::StringArray& args, ju
         return {};
     }
 
-    return renderFile (render, settings, juce::File (args[0]), juce::File (args[1]), stateOut, error);
+    return renderFile (load, settings, juce::File (args[0]), juce::File (args[1]), stateOut, error);
 }
 } // namespace crosshost

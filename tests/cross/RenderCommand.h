@@ -14,15 +14,10 @@
 namespace crosshost
 {
 using Loader = std::function<hosting::LoadedPlugin (double sampleRate)>;
-// What plays the input with the settings through a fresh plug-in (renderFresh, renderClap).
-using Render = std::function<Rendered (const Settings&, const juce::AudioBuffer<float>& input)>;
 
-// A fresh plug-in of the loader's for each render.
-Render renderWith (const Loader& load);
+juce::var renderCommand (const Loader& load, const juce::StringArray& args, juce::String& error);
 
-juce::var renderCommand (const Render& render, const juce::StringArray& args, juce::String& error);
-
-juce::var renderFile (const Render& render, const Settings& settings, const juce::File& input,
+juce::var renderFile (const Loader& load, const Settings& settings, const juce::File& input,
                       const juce::File& output, const juce::File& stateOut, juce::String& error);
 
 // "Effect=-6.5" as the name and plain value it sets.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/AudioFiles.h"
-#include "CrossClap.h"
+#include "CrossHost.h"
 #include "DemoSignal.h"
 #include "WineRun.h"
 
@@ -101,11 +101,12 @@ TEST_F (WindowsPackages,
 
     // And the installed CLAP, from where CLAP hosts look, as the Linux CLAP plays.
     const auto clapOutputFile = folder.getChildFile ("clap-output.wav");
-    const auto renderedByClap = runProbe ({"render-clap", installedClap, windowsPath (inputFile),
+    const auto renderedByClap = runProbe ({"render", installedClap, windowsPath (inputFile),
                                            windowsPath (clapOutputFile), "--set", "Effect=12"});
     ASSERT_EQ (renderedByClap.exitCode, 0) << renderedByClap.output;
-    const auto onLinux =
-        crosshost::renderClap (juce::File (CORVALIS_BUILT_CLAP), {{}, {{"Effect", 12.0f}}}, input);
+    const auto onLinux = crosshost::renderFresh (
+        hosting::loadClap (juce::File (CORVALIS_BUILT_CLAP), 48000.0, crosshost::blockSize),
+        {{}, {{"Effect", 12.0f}}}, input);
     ASSERT_EQ (onLinux.error, "");
     EXPECT_GT (largestDifference (onLinux.output, input), 0.01f);
     EXPECT_EQ (largestDifference (readAudioFile (clapOutputFile), onLinux.output), 0.0f);

@@ -59,14 +59,15 @@ protected:
 
     crosshost::Rendered renderOnLinux (const crosshost::Settings& settings)
     {
-        auto rendered = crosshost::renderClap (linuxClap, settings, input);
+        auto rendered = crosshost::renderFresh (
+            hosting::loadClap (linuxClap, settings.rate, crosshost::blockSize), settings, input);
         EXPECT_EQ (rendered.error, "");
         return rendered;
     }
 
     ProbeRun renderOnWindows (const juce::StringArray& options, juce::AudioBuffer<float>& output)
     {
-        juce::StringArray arguments{"render-clap", windowsPath (windowsClap), windowsPath (inputFile),
+        juce::StringArray arguments{"render", windowsPath (windowsClap), windowsPath (inputFile),
                                     windowsPath (outputFile)};
         arguments.addArray (options);
         auto run = runProbe (arguments);

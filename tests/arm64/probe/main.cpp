@@ -20,7 +20,7 @@ crosshost::Loader loaderFor (const juce::String& format, const juce::File& bundl
     return [bundle] (double rate) { return hosting::loadVst3 (bundle, rate, crosshost::blockSize); };
 }
 
-juce::var table (const crosshost::Render& render, const juce::StringArray& args, juce::String& error)
+juce::var table (const crosshost::Loader& load, const juce::StringArray& args, juce::String& error)
 {
     if (args.size() != 4)
     {
@@ -41,7 +41,7 @@ juce::var table (const crosshost::Render& render, const juce::StringArray& args,
             settings.parameters.push_back (crosshost::namedValue (pair));
 
         const auto output = folder.getChildFile ("row-" + juce::String (row) + ".wav");
-        if (crosshost::renderFile (render, settings, juce::File (args[1]), output, {}, error).isVoid())
+        if (crosshost::renderFile (load, settings, juce::File (args[1]), output, {}, error).isVoid())
             return {};
     }
 
@@ -65,15 +65,15 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto command = args[0];
-    const auto render = crosshost::renderWith (loaderFor (args[1], juce::File (args[2])));
+    const auto load = loaderFor (args[1], juce::File (args[2]));
     args.removeRange (0, 3);
 
     juce::String error;
     juce::var report;
     if (command == "render")
-        report = crosshost::renderCommand (render, args, error);
+        report = crosshost::renderCommand (load, args, error);
     else if (command == "table")
-        report = table (render, args, error);
+        report = table (load, args, error);
     else
         error = "unknown command " + command;
 

@@ -4,11 +4,10 @@
 //
 //   corvalis-wine-probe describe BUNDLE
 //   corvalis-wine-probe factory BUNDLE
-//   corvalis-wine-probe render BUNDLE INPUT.wav OUTPUT.wav [options]   (see RenderCommand.h)
+//   corvalis-wine-probe render BUNDLE|MODULE.clap INPUT.wav OUTPUT.wav [options]   (see RenderCommand.h)
 //   corvalis-wine-probe editor BUNDLE LEFT TOP [--mta]   (an interactive session: see EditorSession.h)
-//   corvalis-wine-probe describe-clap MODULE
-//   corvalis-wine-probe render-clap MODULE INPUT.wav OUTPUT.wav [options]   (as render)
-//   corvalis-wine-probe clap-editor MODULE LEFT TOP   (an interactive session: see ClapEditorSession.h)
+//   corvalis-wine-probe describe-clap MODULE.clap
+//   corvalis-wine-probe clap-editor MODULE.clap LEFT TOP   (an interactive session: see ClapEditorSession.h)
 #include "ClapEditorSession.h"
 #include "CrossClap.h"
 #include "EditorSession.h"
@@ -215,7 +214,7 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr,
                       "usage: corvalis-wine-probe describe|factory|render|editor BUNDLE ...\n"
-                      "       corvalis-wine-probe describe-clap|render-clap|clap-editor MODULE ...\n");
+                      "       corvalis-wine-probe render|describe-clap|clap-editor MODULE.clap ...\n");
         return 2;
     }
 
@@ -242,16 +241,10 @@ int main (int argc, char** argv)
         report = factory (bundle, error);
     else if (command == "render")
         report = crosshost::renderCommand (
-            crosshost::renderWith ([&bundle] (double rate)
-                                   { return hosting::loadVst3 (bundle, rate, crosshost::blockSize); }),
+            [&bundle] (double rate) { return hosting::loadPlugin (bundle, rate, crosshost::blockSize); },
             args, error);
     else if (command == "describe-clap")
         report = crosshost::describeClap (bundle, error);
-    else if (command == "render-clap")
-        report = crosshost::renderCommand (
-            [&bundle] (const crosshost::Settings& settings, const juce::AudioBuffer<float>& input)
-            { return crosshost::renderClap (bundle, settings, input); },
-            args, error);
     else
         error = "unknown command " + command;
 
