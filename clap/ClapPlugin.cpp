@@ -383,7 +383,8 @@ void ClapPlugin::tellHost (ClapGui::Change change, clap_id id, double value)
 
 void ClapPlugin::sendEditorChanges (const clap_output_events* events) noexcept
 {
-    if (events == nullptr)
+    // Most blocks find nothing queued: a look at the queue is all they pay.
+    if (events == nullptr || editorQueue.getNumReady() == 0)
         return;
     const auto scope = editorQueue.read (editorQueue.getNumReady());
     scope.forEach (
