@@ -165,8 +165,7 @@ void ClapPlugin::processFrames (float* const* audio, uint32_t from, uint32_t to)
     while (from < to)
     {
         const auto frames = (int) std::min<uint32_t> (to - from, (uint32_t) preparedBlockSize);
-        float* piece[] = {audio[0] + from, channels > 1 ? audio[1] + from : nullptr};
-        block.setDataToReferTo (piece, channels, frames);
+        block.setDataToReferTo (audio, channels, (int) from, frames);
         processor->processBlock (block, noMidi);
         from += (uint32_t) frames;
     }
