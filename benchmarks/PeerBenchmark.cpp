@@ -1,6 +1,7 @@
 // Side-by-side cost of the built Corvalis and the open multiband compressors Debian ships, each hosted the
-// way a DAW hosts it, and of this build's LV2 DSP linked in with each kernel this CPU runs, on the same
-// music-like signal. Run on demand; it asserts nothing.
+// way a DAW hosts it (VST3, LV2 and CLAP), and of this build's LV2 DSP linked in with each kernel this CPU
+// runs, on the same music-like signal. Run on demand; it asserts nothing.
+#include "ClapHost.h"
 #include "DemoSignal.h"
 #include "LinkedLv2.h"
 #include "PluginHost.h"
@@ -32,12 +33,20 @@ struct Setting
     const char* label = nullptr;
 };
 
+enum class Format
+{
+    vst3,
+    lv2,
+    clap
+};
+
 struct Contender
 {
     const char* title;
-    const char* package; // empty for the plug-ins built here
-    const char* bundleName;
-    const char* uri; // empty for a VST3
+    Format format;
+    const char* package;    // empty for the plug-ins built here
+    const char* bundleName; // the LV2 bundle's folder or the CLAP's file
+    const char* id;         // the LV2 URI or the CLAP ID; empty for a VST3
     std::vector<Setting> settings;
 
     bool builtHere() const { return *package == 0; }
@@ -46,14 +55,41 @@ struct Contender
 std::vector<Contender> contenders()
 {
     const auto splits = [] (size_t index) { return (float) product::splitHz[index]; };
+    // 6 dB toward compression, as in the processBlock benchmark; the other controls at their defaults.
+    const std::vector<Setting> corvalis{{"Effect", 6.0f}};
+    // Classic mode, four bands: a band starts at each enabled split, so only 2, 4 and 6 are on, moved to
+    // Corvalis's frequencies. All eight band modes are set to upward, which covers the four in use whatever
+    // numbers they carry. The spectrum graphs only feed the window; left on, they would charge the peer for
+    // analysis no audio needs. Its CLAP names its parameters as its LV2 names its ports.
+    const std::vector<Setting> lsp{
+        {"Compressor mode", 0.0f, "Classic"},   {"Compression band enable 1", 0.0f},
+        {"Compression band enable 2", 1.0f},    {"Split frequency 2", splits (0)},
+        {"Compression band enable 3", 0.0f},    {"Compression band enable 4", 1.0f},
+        {"Split frequency 4", splits (1)},      {"Compression band enable 5", 0.0f},
+        {"Compression band enable 6", 1.0f},    {"Split frequency 6", splits (2)},
+        {"Compression band enable 7", 0.0f},    {"Compression mode 0", 0.0f, "Up"},
+        {"Compression mode 1", 0.0f, "Up"},     {"Compression mode 2", 0.0f, "Up"},
+        {"Compression mode 3", 0.0f, "Up"},     {"Compression mode 4", 0.0f, "Up"},
+        {"Compression mode 5", 0.0f, "Up"},     {"Compression mode 6", 0.0f, "Up"},
+        {"Compression mode 7", 0.0f, "Up"},     {"Input FFT graph enable Left", 0.0f},
+        {"Input FFT graph enable Right", 0.0f}, {"Output FFT graph enable Left", 0.0f},
+        {"Output FFT graph enable Right", 0.0f}};
+    // Its three bands switched on (they start off); its two splits moved to Corvalis's lower two. Both of
+    // its formats name the parameters alike.
+    const std::vector<Setting> zam{{"ZamComp 1 ON", 1.0f},
+                                   {"ZamComp 2 ON", 1.0f},
+                                   {"ZamComp 3 ON", 1.0f},
+                                   {"Crossover freq 1", splits (0)},
+                                   {"Crossover freq 2", splits (1)}};
     return {
-        // 6 dB toward compression, as in the processBlock benchmark; the other controls at their defaults.
-        // The LV2 is hosted as the peers are, so that the formats can be told apart.
-        {"Corvalis (VST3)", "", "", "", {{"Effect", 6.0f}}},
-        {"Corvalis (LV2)", "", "", product::lv2Uri, {{"Effect", 6.0f}}},
+        // Every format is hosted as the peers are, so that the formats can be told apart.
+        {"Corvalis (VST3)", Format::vst3, "", "", "", corvalis},
+        {"Corvalis (LV2)", Format::lv2, "", "", product::lv2Uri, corvalis},
+        {"Corvalis (CLAP)", Format::clap, "", "", product::clapId, corvalis},
         // All four bands compressing (Bypass 1..4 are the ports bypass0..3, on by default), fourth-order
         // Linkwitz-Riley (mode 0), Corvalis's splits.
         {"Calf Multiband Compressor",
+         Format::lv2,
          "calf-plugins",
          "calf.lv2",
          "http://calf.sourceforge.net/plugins/MultibandCompressor",
@@ -65,36 +101,13 @@ std::vector<Contender> contenders()
           {"Split 1/2", splits (0)},
           {"Split 2/3", splits (1)},
           {"Split 3/4", splits (2)}}},
-        // Classic mode, four bands: a band starts at each enabled split, so only 2, 4 and 6 are on, moved to
-        // Corvalis's frequencies. All eight band modes are set to upward, which covers the four in use
-        // whatever numbers they carry. The spectrum graphs only feed the window; left on, they would charge
-        // the peer for analysis no audio needs.
-        {"LSP Multiband Compressor Stereo",
-         "lsp-plugins-lv2",
-         "lsp-plugins.lv2",
-         "http://lsp-plug.in/plugins/lv2/mb_compressor_stereo",
-         {{"Compressor mode", 0.0f, "Classic"},   {"Compression band enable 1", 0.0f},
-          {"Compression band enable 2", 1.0f},    {"Split frequency 2", splits (0)},
-          {"Compression band enable 3", 0.0f},    {"Compression band enable 4", 1.0f},
-          {"Split frequency 4", splits (1)},      {"Compression band enable 5", 0.0f},
-          {"Compression band enable 6", 1.0f},    {"Split frequency 6", splits (2)},
-          {"Compression band enable 7", 0.0f},    {"Compression mode 0", 0.0f, "Up"},
-          {"Compression mode 1", 0.0f, "Up"},     {"Compression mode 2", 0.0f, "Up"},
-          {"Compression mode 3", 0.0f, "Up"},     {"Compression mode 4", 0.0f, "Up"},
-          {"Compression mode 5", 0.0f, "Up"},     {"Compression mode 6", 0.0f, "Up"},
-          {"Compression mode 7", 0.0f, "Up"},     {"Input FFT graph enable Left", 0.0f},
-          {"Input FFT graph enable Right", 0.0f}, {"Output FFT graph enable Left", 0.0f},
-          {"Output FFT graph enable Right", 0.0f}}},
-        // Its three bands switched on (they start off); its two splits moved to Corvalis's lower two.
-        {"ZaMultiCompX2",
-         "zam-plugins",
-         "ZaMultiCompX2.lv2",
-         "urn:zamaudio:ZaMultiCompX2",
-         {{"ZamComp 1 ON", 1.0f},
-          {"ZamComp 2 ON", 1.0f},
-          {"ZamComp 3 ON", 1.0f},
-          {"Crossover freq 1", splits (0)},
-          {"Crossover freq 2", splits (1)}}},
+        {"LSP Multiband Compressor Stereo", Format::lv2, "lsp-plugins-lv2", "lsp-plugins.lv2",
+         "http://lsp-plug.in/plugins/lv2/mb_compressor_stereo", lsp},
+        {"LSP Multiband Compressor Stereo (CLAP)", Format::clap, "lsp-plugins-clap", "lsp-plugins.clap",
+         "in.lsp-plug.mb_compressor_stereo", lsp},
+        {"ZaMultiCompX2", Format::lv2, "zam-plugins", "ZaMultiCompX2.lv2", "urn:zamaudio:ZaMultiCompX2", zam},
+        {"ZaMultiCompX2 (CLAP)", Format::clap, "zam-plugins", "ZaMultiCompX2.clap",
+         "com.zamaudio.ZaMultiCompX2", zam},
     };
 }
 
@@ -117,23 +130,73 @@ std::optional<juce::File> findLv2BundleElsewhere (const juce::String& bundleName
     return std::nullopt;
 }
 
+juce::String notInstalled (const Contender& contender)
+{
+    return juce::String ("not installed (apt-get install ") + contender.package + ")";
+}
+
+// A VST3 or an LV2, through JUCE's hosts.
 hosting::LoadedPlugin load (const Contender& contender, int blockSize)
 {
-    if (juce::String (contender.uri).isEmpty())
+    if (contender.format == Format::vst3)
         return hosting::loadVst3 (juce::File (CORVALIS_BUILT_VST3), sampleRate, blockSize);
     if (contender.builtHere())
-        return hosting::loadLv2 (juce::File (CORVALIS_BUILT_LV2), contender.uri, sampleRate, blockSize);
+        return hosting::loadLv2 (juce::File (CORVALIS_BUILT_LV2), contender.id, sampleRate, blockSize);
 
     // Debian installs into a folder LV2 hosts search anyway; found there, it is loaded from there alone
     // (naming the folder again would have lilv warn about every plug-in in it being loaded twice).
-    if (auto installed = hosting::loadInstalledLv2 (contender.uri, sampleRate, blockSize);
+    if (auto installed = hosting::loadInstalledLv2 (contender.id, sampleRate, blockSize);
         installed.instance != nullptr)
         return installed;
 
     if (const auto bundle = findLv2BundleElsewhere (contender.bundleName))
-        return hosting::loadLv2 (*bundle, contender.uri, sampleRate, blockSize);
+        return hosting::loadLv2 (*bundle, contender.id, sampleRate, blockSize);
 
-    return {nullptr, juce::String ("not installed (apt-get install ") + contender.package + ")"};
+    return {nullptr, notInstalled (contender)};
+}
+
+// A CLAP through our CLAP host, activated for the block size; the module outlives the instance.
+struct LoadedClap
+{
+    std::shared_ptr<const clapHost::Module> module;
+    std::unique_ptr<clapHost::Instance> instance;
+    juce::String error;
+};
+
+// Where CLAP hosts look for a plug-in: CLAP_PATH's folders, then the user's and the system's.
+std::optional<juce::File> findClap (const juce::String& fileName)
+{
+    juce::StringArray folders;
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("CLAP_PATH", {}), ":", "");
+    folders.add ("~/.clap");
+    folders.add ("/usr/lib/clap");
+
+    for (const auto& folder : folders)
+    {
+        if (!juce::File::isAbsolutePath (folder))
+            continue;
+        if (const auto file = juce::File (folder).getChildFile (fileName); file.existsAsFile())
+            return file;
+    }
+    return std::nullopt;
+}
+
+LoadedClap loadClap (const Contender& contender, int blockSize)
+{
+    const auto file = contender.builtHere() ? std::optional (juce::File (CORVALIS_BUILT_CLAP))
+                                            : findClap (contender.bundleName);
+    if (!file)
+        return {nullptr, nullptr, notInstalled (contender)};
+
+    auto module = clapHost::Module::shared (file->getFullPathName().toStdString());
+    if (module->factory == nullptr)
+        return {nullptr, nullptr, module->error};
+
+    auto instance =
+        std::make_unique<clapHost::Instance> (*module, sampleRate, (uint32_t) blockSize, contender.id);
+    if (!instance->activated() || instance->params == nullptr)
+        return {nullptr, nullptr, juce::String (contender.id) + " could not be created and activated"};
+    return {std::move (module), std::move (instance), {}};
 }
 
 // Prepares the plug-in and applies the contender's settings; returns a description of any that failed.
@@ -166,19 +229,57 @@ juce::String prepare (juce::AudioPluginInstance& plugin, const Contender& conten
     return problems.joinIntoString ("; ");
 }
 
-// The settings as the plug-in reports them back, wrapped under the title; shows that they took.
-void printSettings (juce::AudioPluginInstance& plugin, const Contender& contender)
+// The same for a CLAP: its values are plain, enumerations set by their label through the plug-in's text,
+// all at the start of one silent block, as a playing host sends them.
+juce::String prepare (const clapHost::Instance& plugin, const Contender& contender, int blockSize)
 {
-    constexpr int indent = 33, width = 110;
+    juce::StringArray problems;
+    clapHost::Events events;
+    for (const auto& setting : contender.settings)
+    {
+        const auto id = plugin.parameterNamed (setting.name);
+        const auto value = !id                        ? std::nullopt
+                           : setting.label == nullptr ? std::optional<double> (setting.plain)
+                                                      : plugin.valueOf (*id, setting.label);
+        if (!id)
+            problems.add (juce::String ("no parameter ") + setting.name);
+        else if (!value)
+            problems.add (juce::String (setting.name) + " has no choice " + setting.label);
+        else
+            events.add (0, *id, *value);
+    }
+
+    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+    float* silence[] = {left.data(), right.data()};
+    if (plugin.process (silence, silence, 2, (uint32_t) blockSize, events) == CLAP_PROCESS_ERROR)
+        problems.add ("refused a block");
+    return problems.joinIntoString ("; ");
+}
+
+juce::String currentText (juce::AudioPluginInstance& plugin, const Setting& setting)
+{
+    const auto* parameter = hosting::findParameter (plugin, setting.name);
+    return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String ("?");
+}
+
+juce::String currentText (const clapHost::Instance& plugin, const Setting& setting)
+{
+    const auto id = plugin.parameterNamed (setting.name);
+    const auto text = id ? plugin.textOf (*id, plugin.value (*id)) : std::nullopt;
+    return text ? juce::String (*text) : juce::String ("?");
+}
+
+// The settings as the plug-in reports them back, wrapped under the title; shows that they took.
+template <typename Plugin> void printSettings (Plugin& plugin, const Contender& contender)
+{
+    constexpr int indent = 40, width = 117;
     std::printf ("%-*s", indent, contender.title);
 
     int column = indent;
     const char* separator = "";
     for (const auto& setting : contender.settings)
     {
-        const auto* parameter = hosting::findParameter (plugin, setting.name);
-        const auto text = juce::String (setting.name) + " = " +
-                          (parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String ("?"));
+        const auto text = juce::String (setting.name) + " = " + currentText (plugin, setting);
         if (column > indent && column + 2 + text.length() > width)
         {
             std::printf (",\n%*s", indent, "");
@@ -205,6 +306,17 @@ void listParameters (juce::AudioPluginInstance& plugin)
     }
 }
 
+// A CLAP's parameters by ID, with their plain ranges.
+void listParameters (const clapHost::Instance& plugin)
+{
+    std::printf ("  %u in, %u out\n", plugin.mainChannels (true), plugin.mainChannels (false));
+
+    for (const auto& info : plugin.parameterInfos())
+        std::printf ("  %3u  %-32s = %-12s  %g..%g\n", info.id, info.name,
+                     plugin.textOf (info.id, plugin.value (info.id)).value_or ("?").c_str(), info.min_value,
+                     info.max_value);
+}
+
 double threadCpuSeconds()
 {
     timespec now{};
@@ -212,8 +324,8 @@ double threadCpuSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
 }
 
-// One contender at one block size, hosted (the loaded instance) or the LV2 DSP linked in (its instance),
-// and the time of every round.
+// One contender at one block size, hosted (the loaded instance, through JUCE's hosts or our CLAP host) or
+// the LV2 DSP linked in (its instance), and the time of every round.
 struct Run
 {
     Run (juce::String name, bool ours) : title (std::move (name)), builtHere (ours) {}
@@ -221,6 +333,7 @@ struct Run
     juce::String title;
     bool builtHere;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    LoadedClap clap;
     std::unique_ptr<void, decltype (&corvalisLinkedDestroy)> linked{nullptr, &corvalisLinkedDestroy};
     std::vector<double> nsPerFrame;
 };
@@ -232,6 +345,8 @@ double renderOnce (Run& run, const juce::AudioBuffer<float>& signal, juce::Audio
 {
     if (run.plugin != nullptr)
         run.plugin->prepareToPlay (sampleRate, blockSize);
+    else if (run.clap.instance != nullptr)
+        run.clap.instance->reactivate (sampleRate, (uint32_t) blockSize);
     else
         corvalisLinkedActivate (run.linked.get());
     work.clear();
@@ -241,6 +356,7 @@ double renderOnce (Run& run, const juce::AudioBuffer<float>& signal, juce::Audio
     const auto numFrames = signal.getNumSamples();
     juce::AudioBuffer<float> block;
     juce::MidiBuffer midi;
+    const clapHost::Events noEvents;
 
     // A DAW's audio thread flushes denormals; without that, plug-ins that rely on it would be charged
     // for slow arithmetic in quiet tails.
@@ -251,6 +367,12 @@ double renderOnce (Run& run, const juce::AudioBuffer<float>& signal, juce::Audio
     {
         // Referring to the work buffer needs no allocation for a few channels.
         const auto length = std::min (blockSize, numFrames - position);
+        if (run.clap.instance != nullptr)
+        {
+            float* channels[] = {work.getWritePointer (0, position), work.getWritePointer (1, position)};
+            run.clap.instance->process (channels, channels, 2, (uint32_t) length, noEvents);
+            continue;
+        }
         if (run.plugin == nullptr)
         {
             corvalisLinkedRun (run.linked.get(), work.getWritePointer (0, position),
@@ -289,12 +411,23 @@ int list()
 {
     for (const auto& contender : contenders())
     {
-        std::printf ("%s%s%s\n", contender.title, *contender.uri != 0 ? "  " : "", contender.uri);
-        auto loaded = load (contender, 512);
-        if (loaded.instance == nullptr)
-            std::printf ("  could not be loaded: %s\n", loaded.error.toRawUTF8());
+        std::printf ("%s%s%s\n", contender.title, *contender.id != 0 ? "  " : "", contender.id);
+        if (contender.format == Format::clap)
+        {
+            const auto loaded = loadClap (contender, 512);
+            if (loaded.instance == nullptr)
+                std::printf ("  could not be loaded: %s\n", loaded.error.toRawUTF8());
+            else
+                listParameters (*loaded.instance);
+        }
         else
-            listParameters (*loaded.instance);
+        {
+            auto loaded = load (contender, 512);
+            if (loaded.instance == nullptr)
+                std::printf ("  could not be loaded: %s\n", loaded.error.toRawUTF8());
+            else
+                listParameters (*loaded.instance);
+        }
         std::printf ("\n");
     }
     return 0;
@@ -309,6 +442,39 @@ struct Row
     double median, fastest, slowest;
 };
 
+// A CLAP that loads as a stereo plug-in and takes its settings, prepared for the block size; otherwise
+// reported and skipped.
+std::optional<Run> loadClapRun (const Contender& contender, int blockSize, bool describeSettings)
+{
+    auto loaded = loadClap (contender, blockSize);
+    if (loaded.instance == nullptr)
+    {
+        std::printf ("skipped %s at block %d: %s\n", contender.title, blockSize, loaded.error.toRawUTF8());
+        return std::nullopt;
+    }
+
+    const auto& plugin = *loaded.instance;
+    if (plugin.mainChannels (true) != 2 || plugin.mainChannels (false) != 2)
+    {
+        std::printf ("skipped %s at block %d: not stereo (%u in, %u out)\n", contender.title, blockSize,
+                     plugin.mainChannels (true), plugin.mainChannels (false));
+        return std::nullopt;
+    }
+
+    if (const auto problems = prepare (plugin, contender, blockSize); problems.isNotEmpty())
+    {
+        std::printf ("skipped %s at block %d: %s\n", contender.title, blockSize, problems.toRawUTF8());
+        return std::nullopt;
+    }
+
+    if (describeSettings)
+        printSettings (plugin, contender);
+
+    Run run (contender.title, contender.builtHere());
+    run.clap = std::move (loaded);
+    return run;
+}
+
 // Every contender that loads as a stereo plug-in and takes its settings, prepared for the block size; the
 // others are reported and skipped. Widens maxChannels to the widest plug-in's.
 std::vector<Run> loadRuns (const std::vector<Contender>& all, int blockSize, bool describeSettings,
@@ -317,6 +483,13 @@ std::vector<Run> loadRuns (const std::vector<Contender>& all, int blockSize, boo
     std::vector<Run> runs;
     for (const auto& contender : all)
     {
+        if (contender.format == Format::clap)
+        {
+            if (auto run = loadClapRun (contender, blockSize, describeSettings))
+                runs.push_back (std::move (*run));
+            continue;
+        }
+
         auto loaded = load (contender, blockSize);
         if (loaded.instance == nullptr)
         {
@@ -384,8 +557,8 @@ void timeRound (std::vector<Run>& runs, const juce::AudioBuffer<float>& signal,
 // Each peer's time as a multiple of each Corvalis format's at the same block size.
 void printTable (const std::vector<Row>& rows)
 {
-    std::printf ("\n%-40s %6s %10s %18s %12s %12s\n", "plug-in", "block", "ns/frame", "(fastest..slowest)",
-                 "peer/VST3", "peer/LV2");
+    std::printf ("\n%-40s %6s %10s %18s %10s %10s %10s\n", "plug-in", "block", "ns/frame",
+                 "(fastest..slowest)", "peer/VST3", "peer/LV2", "peer/CLAP");
 
     const auto ratioTo = [&] (const Row& row, const char* corvalisTitle)
     {
@@ -400,9 +573,10 @@ void printTable (const std::vector<Row>& rows)
     };
 
     for (const auto& row : rows)
-        std::printf ("%-40s %6d %10.1f %8.1f..%-8.1f %12s %12s\n", row.title.toRawUTF8(), row.blockSize,
+        std::printf ("%-40s %6d %10.1f %8.1f..%-8.1f %10s %10s %10s\n", row.title.toRawUTF8(), row.blockSize,
                      row.median, row.fastest, row.slowest, ratioTo (row, "Corvalis (VST3)").toRawUTF8(),
-                     ratioTo (row, "Corvalis (LV2)").toRawUTF8());
+                     ratioTo (row, "Corvalis (LV2)").toRawUTF8(),
+                     ratioTo (row, "Corvalis (CLAP)").toRawUTF8());
 }
 
 int benchmark (int rounds, double seconds, const juce::String& only)
@@ -452,10 +626,12 @@ void printUsage()
 {
     std::printf (
         "corvalis_peer_benchmark [--rounds N] [--seconds S] [--only NAME] [--list]\n"
-        "  Renders the same stereo 48 kHz demo signal through the built Corvalis VST3 and LV2 and the\n"
-        "  Debian multiband compressors (Calf, LSP, ZaMultiCompX2), and through this build's LV2 DSP linked\n"
-        "  in with each kernel this CPU runs, at blocks 32 and 512 and prints the processing thread's CPU\n"
-        "  time per stereo frame.\n"
+        "  Renders the same stereo 48 kHz demo signal through the built Corvalis VST3, LV2 and CLAP and the\n"
+        "  Debian multiband compressors (Calf, LSP, ZaMultiCompX2; their CLAPs where installed), and "
+        "through\n"
+        "  this build's LV2 DSP linked in with each kernel this CPU runs, at blocks 32 and 512 and prints "
+        "the\n"
+        "  processing thread's CPU time per stereo frame.\n"
         "  --rounds N    rounds, each timing every plug-in at both block sizes; median taken (default 5)\n"
         "  --seconds S   length of the signal (default 60)\n"
         "  --only NAME   only the plug-ins whose title contains NAME (to profile one, e.g. with perf)\n"

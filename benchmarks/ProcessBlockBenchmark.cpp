@@ -1,8 +1,10 @@
 // Cost of processBlock per stereo frame, at a small and a typical host block size; and of the LV2 DSP's
-// run() around it, whose difference is what the LV2 path costs beyond the engine.
+// run() and the built CLAP's process() around it, whose differences are what each path costs beyond the
+// engine.
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkedProcessor.h"
+#include "ClapHost.h"
 #include "DemoSignal.h"
 #include "lv2/Lv2Plugin.h"
 
@@ -87,6 +89,32 @@ void lv2Run (benchmark::State& state)
 }
 
 BENCHMARK (lv2Run)->Arg (32)->Arg (512)->Unit (benchmark::kMicrosecond);
+
+// A CLAP host's block, in place, without events: the built module loaded and activated through our CLAP
+// host as a DAW loads it (its engine the fastest this CPU has, as processBlock's first), Effect set by a
+// flush beforehand.
+void clapProcess (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    const clapHost::Module module (CORVALIS_BUILT_CLAP);
+    const clapHost::Instance plugin (module, sampleRate, (uint32_t) blockSize);
+    const auto effect = plugin.ready() ? plugin.parameterNamed (parameterTable::effect.name) : std::nullopt;
+    if (!effect)
+    {
+        state.SkipWithError ((CORVALIS_BUILT_CLAP " could not be hosted: " + module.error).c_str());
+        return;
+    }
+    clapHost::Events settings;
+    settings.add (0, *effect, benchmarked::effectDb);
+    plugin.flush (settings);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    auto* const* channels = block.getArrayOfWritePointers();
+    const clapHost::Events none;
+    timeBlocks (state, block, [&] { plugin.process (channels, channels, 2, (uint32_t) blockSize, none); });
+}
+
+BENCHMARK (clapProcess)->Arg (32)->Arg (512)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)

@@ -165,8 +165,7 @@ void ClapPlugin::processFrames (float* const* audio, uint32_t from, uint32_t to)
     while (from < to)
     {
         const auto frames = (int) std::min<uint32_t> (to - from, (uint32_t) preparedBlockSize);
-        float* piece[] = {audio[0] + from, channels > 1 ? audio[1] + from : nullptr};
-        block.setDataToReferTo (piece, channels, frames);
+        block.setDataToReferTo (audio, channels, (int) from, frames);
         processor->processBlock (block, noMidi);
         from += (uint32_t) frames;
     }
@@ -382,7 +381,8 @@ void ClapPlugin::tellHost (ClapGui::Change change, clap_id id, double value)
 
 void ClapPlugin::sendEditorChanges (const clap_output_events* events) noexcept
 {
-    if (events == nullptr)
+    // Most blocks find nothing queued: a look at the queue is all they pay.
+    if (events == nullptr || editorQueue.getNumReady() == 0)
         return;
     const auto scope = editorQueue.read (editorQueue.getNumReady());
     scope.forEach (

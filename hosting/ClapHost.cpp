@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -76,6 +78,20 @@ Module::~Module()
         entry->deinit();
     if (library != nullptr)
         closeLibrary (library);
+}
+
+std::shared_ptr<const Module> Module::shared (const std::string& path)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::weak_ptr<const Module>> loaded;
+    const std::scoped_lock hold (lock);
+    auto& known = loaded[path];
+    if (auto module = known.lock())
+        return module;
+    auto module = std::make_shared<const Module> (path);
+    if (module->error.empty())
+        known = module;
+    return module;
 }
 
 void Events::add (uint32_t time, clap_id id, double value)
@@ -197,6 +213,24 @@ std::vector<clap_param_info> Instance::parameterInfos() const
         if (clap_param_info info{}; params->get_info (plugin, index, &info))
             infos.push_back (info);
     return infos;
+}
+
+std::optional<clap_id> Instance::parameterNamed (const std::string& name) const
+{
+    for (const auto& info : parameterInfos())
+        if (name == info.name)
+            return info.id;
+    return std::nullopt;
+}
+
+uint32_t Instance::mainChannels (bool input) const
+{
+    const auto* ports =
+        static_cast<const clap_plugin_audio_ports*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS));
+    clap_audio_port_info info{};
+    if (ports == nullptr || ports->count (plugin, input) == 0 || !ports->get (plugin, 0, input, &info))
+        return 0;
+    return info.channel_count;
 }
 
 std::optional<std::string> Instance::textOf (clap_id id, double value) const

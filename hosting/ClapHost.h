@@ -7,6 +7,7 @@
 #include <clap/clap.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,6 +22,9 @@ class Module
 public:
     explicit Module (const std::string& path);
     ~Module();
+    // The module at the path, loaded once for however many instances, as hosts load it: its entry is
+    // initialised once. It stays loaded while anyone holds it.
+    static std::shared_ptr<const Module> shared (const std::string& path);
     Module (const Module&) = delete;
     Module& operator= (const Module&) = delete;
 
@@ -77,6 +81,8 @@ public:
 
     bool ready() const { return active && params != nullptr && state != nullptr; }
     bool initialised() const { return plugin != nullptr && params != nullptr && state != nullptr; }
+    // Activated and processing, whether or not it keeps a state of its own (not every plug-in does).
+    bool activated() const { return active; }
 
     // Deactivates and activates again at another rate or largest block, as hosts do between sessions.
     bool reactivate (double sampleRate, uint32_t maximumFrames);
@@ -89,8 +95,12 @@ public:
     // offers one.
     std::optional<clap_id> layoutWith (uint32_t channels) const;
 
-    // The parameters as the plug-in lists them.
+    // The parameters as the plug-in lists them, and the first one of them with this name.
     std::vector<clap_param_info> parameterInfos() const;
+    std::optional<clap_id> parameterNamed (const std::string& name) const;
+
+    // The channels of the plug-in's first input or output port (0 without one).
+    uint32_t mainChannels (bool input) const;
 
     // A parameter's value; NaN if the plug-in gives none.
     double value (clap_id id) const;

@@ -5,8 +5,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <optional>
 
 namespace hosting
@@ -212,29 +210,11 @@ double ClapPluginInstance::getTailLengthSeconds() const
     return tail != nullptr && getSampleRate() > 0.0 ? tail->get (&plugin()) / getSampleRate() : 0.0;
 }
 
-namespace
-{
-// Hosts load a module once, whatever the number of its instances: its entry is initialised once.
-std::shared_ptr<const clapHost::Module> sharedModule (const juce::File& file)
-{
-    static std::mutex lock;
-    static std::map<juce::String, std::weak_ptr<const clapHost::Module>> loaded;
-    const std::scoped_lock hold (lock);
-    auto& known = loaded[file.getFullPathName()];
-    if (auto module = known.lock())
-        return module;
-    auto module = std::make_shared<const clapHost::Module> (file.getFullPathName().toStdString());
-    if (module->error.empty())
-        known = module;
-    return module;
-}
-} // namespace
-
 LoadedPlugin loadClap (const juce::File& file, double sampleRate, int blockSize)
 {
     if (!file.existsAsFile())
         return {nullptr, "no CLAP plug-in at " + file.getFullPathName()};
-    const auto module = sharedModule (file);
+    const auto module = clapHost::Module::shared (file.getFullPathName().toStdString());
     if (!module->error.empty())
         return {nullptr, juce::String (module->error)};
     auto plugin = std::make_unique<ClapPluginInstance> (module, file, sampleRate, blockSize);
