@@ -4,12 +4,61 @@
 
 #include <cstring>
 
+#if JUCE_LINUX
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <algorithm>
+#include <vector>
+#endif
+
 namespace
 {
 // How often the editor's messages and window events run from the host's timer, and the host's changes are
 // shown: about a frame of a 60 Hz screen.
 constexpr uint32_t editorPeriodMs = 16;
 } // namespace
+
+#if JUCE_LINUX
+// The framework's file descriptors (the display's connection, its message queue) kept registered with the
+// host as the framework adds and removes them.
+class ClapGui::WatchedFds : private juce::LinuxEventLoopInternal::Listener
+{
+public:
+    WatchedFds (const clap_host* hostToUse, const clap_host_posix_fd_support& supportToUse)
+        : host (hostToUse), support (supportToUse)
+    {
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+        fdCallbacksChanged();
+    }
+
+    ~WatchedFds() override
+    {
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+        for (const auto fd : watched)
+            support.unregister_fd (host, fd);
+    }
+
+private:
+    void fdCallbacksChanged() override
+    {
+        auto wanted = juce::LinuxEventLoopInternal::getRegisteredFds();
+        std::sort (wanted.begin(), wanted.end());
+        for (const auto fd : watched)
+            if (!std::binary_search (wanted.begin(), wanted.end(), fd))
+                support.unregister_fd (host, fd);
+        std::vector<int> nowWatched;
+        for (const auto fd : wanted)
+            if (std::binary_search (watched.begin(), watched.end(), fd) ||
+                support.register_fd (host, fd, CLAP_POSIX_FD_READ))
+                nowWatched.push_back (fd);
+        watched = std::move (nowWatched);
+    }
+
+    const clap_host* host;
+    const clap_host_posix_fd_support& support;
+    std::vector<int> watched; // sorted
+};
+#endif
 
 bool ClapGui::canRunIn (const clap_host* host)
 {
@@ -38,11 +87,19 @@ ClapGui::ClapGui (PluginProcessor& processorToShow, const clap_host* hostToUse, 
     frame = std::make_unique<embeddedEditor::Frame> (*editor);
     editor->addComponentListener (this);
     processor.addListener (this);
+#if JUCE_LINUX
+    if (const auto* fds = static_cast<const clap_host_posix_fd_support*> (
+            host->get_extension (host, CLAP_EXT_POSIX_FD_SUPPORT)))
+        watchedFds = std::make_unique<WatchedFds> (host, *fds);
+#endif
 }
 
 ClapGui::~ClapGui()
 {
     stopTimer();
+#if JUCE_LINUX
+    watchedFds.reset();
+#endif
     if (timer != CLAP_INVALID_ID)
         hostTimers->unregister_timer (host, timer);
     processor.removeListener (this);
@@ -75,6 +132,14 @@ void ClapGui::onTimer (clap_id id)
         return;
     showHostValues();
     embeddedEditor::dispatchPendingMessages();
+}
+
+void ClapGui::onFd ([[maybe_unused]] int fd)
+{
+#if JUCE_LINUX
+    if (watchedFds != nullptr)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+#endif
 }
 
 void ClapGui::timerCallback()

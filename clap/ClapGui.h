@@ -44,6 +44,8 @@ public:
     bool setParent (const clap_window& window);
     void setVisible (bool visible);
     void onTimer (clap_id timer);
+    // One of the framework's file descriptors that the host watches for us has something to read.
+    void onFd (int fd);
 
 private:
     void tell (Change change, int parameterIndex);
@@ -67,4 +69,10 @@ private:
     bool showingHostValue = false;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<embeddedEditor::Frame> frame;
+#if JUCE_LINUX
+    // Where the host watches file descriptors (posix-fd-support), the framework's: its messages and window
+    // events then run as soon as they come rather than at the next timer.
+    class WatchedFds;
+    std::unique_ptr<WatchedFds> watchedFds;
+#endif
 };

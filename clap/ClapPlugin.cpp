@@ -531,6 +531,11 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
                                                       if (of (p).gui != nullptr)
                                                           of (p).gui->onTimer (timer);
                                                   }};
+    static const clap_plugin_posix_fd_support fds{[] (const clap_plugin* p, int fd, clap_posix_fd_flags_t)
+                                                  {
+                                                      if (of (p).gui != nullptr)
+                                                          of (p).gui->onFd (fd);
+                                                  }};
     static const clap_plugin_latency latency{[] (const clap_plugin*) { return 0u; }};
     static const clap_plugin_tail tail{[] (const clap_plugin*) { return 0u; }};
 
@@ -549,6 +554,8 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
         return &guiExtension;
     if (std::strcmp (extensionId, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &timers;
+    if (std::strcmp (extensionId, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+        return &fds;
     if (std::strcmp (extensionId, CLAP_EXT_LATENCY) == 0)
         return &latency;
     if (std::strcmp (extensionId, CLAP_EXT_TAIL) == 0)

@@ -369,6 +369,29 @@ const clap_host_gui Instance::hostGui{[] (const clap_host*) {},
                                       [] (const clap_host*) { return false; },
                                       [] (const clap_host*, bool) {}};
 
+const clap_host_posix_fd_support Instance::hostFds{
+    [] (const clap_host* self, int fd, clap_posix_fd_flags_t flags)
+    {
+        auto& watched = of (self).watchedFds;
+        if (std::any_of (watched.begin(), watched.end(),
+                         [fd] (const auto& entry) { return entry.first == fd; }))
+            return false;
+        watched.emplace_back (fd, flags);
+        return true;
+    },
+    [] (const clap_host* self, int fd, clap_posix_fd_flags_t flags)
+    {
+        for (auto& entry : of (self).watchedFds)
+            if (entry.first == fd)
+                return entry.second = flags, true;
+        return false;
+    },
+    [] (const clap_host* self, int fd)
+    {
+        auto& watched = of (self).watchedFds;
+        return std::erase_if (watched, [fd] (const auto& entry) { return entry.first == fd; }) == 1;
+    }};
+
 const clap_host_timer_support Instance::hostTimers{
     [] (const clap_host* self, uint32_t, clap_id* id)
     {
@@ -403,6 +426,8 @@ const void* Instance::extension (const clap_host*, const char* id)
         return &hostGui;
     if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &hostTimers;
+    if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+        return &hostFds;
     return nullptr;
 }
 } // namespace clapHost

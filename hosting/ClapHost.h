@@ -131,6 +131,8 @@ public:
     // What it asked of the host's window and timers, and how often it asked for a flush.
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     std::vector<clap_id> timers;
+    // The file descriptors it asked the host to watch, and for what (posix-fd-support).
+    std::vector<std::pair<int, clap_posix_fd_flags_t>> watchedFds;
     int flushRequests = 0;
 
     // An event the plug-in gave the host: its type, parameter and (for a value) value.
@@ -155,6 +157,7 @@ private:
     static const clap_host_params hostParams;
     static const clap_host_gui hostGui;
     static const clap_host_timer_support hostTimers;
+    static const clap_host_posix_fd_support hostFds;
     static const clap_host_preset_load hostPresetLoad;
     clap_host host;
     static const clap_output_events noOutput;

@@ -1,9 +1,11 @@
 // The built Corvalis.clap's editor in a CLAP host's window on an X server: embedded in the host's X11
-// window, run by the host's timer, the agreement first (the host asked to make room for the editor once
-// it is accepted), a click on Sharp told to the host as a gesture around the new value of Tone, and the
-// host's own change of Tone shown.
+// window, run by the host's timer or by the file descriptors it watches for the plug-in, the agreement first
+// (the host asked to make room for the editor once it is accepted), a click on Sharp told to the host as a
+// gesture around the new value of Tone, and the host's own change of Tone shown.
 #include "ClapHost.h"
 #include "x11/EditorOnScreen.h"
+
+#include <poll.h>
 
 using namespace onscreen;
 using namespace onscreen::layout;
@@ -14,14 +16,35 @@ constexpr clap_id toneId = 4;
 // The tone that the host sets, besides layout::natural and layout::sharp.
 constexpr int mellow = 1;
 
-class ClapGui : public OnScreenTest
+// What runs the editor's messages and window events in the host's loop.
+enum class HostLoop
+{
+    timer,
+    fileDescriptors
+};
+
+class ClapGui : public OnScreenTest, public ::testing::WithParamInterface<HostLoop>
 {
 protected:
     clapHost::Module module{CORVALIS_BUILT_CLAP};
 };
+
+// The host's side of posix-fd-support: each watched descriptor that has something to read handed to the
+// plug-in.
+void runReadableFds (const clapHost::Instance& instance, const clap_plugin_posix_fd_support& fds)
+{
+    std::vector<pollfd> watched;
+    for (const auto& [fd, flags] : instance.watchedFds)
+        watched.push_back ({fd, POLLIN, 0});
+    if (poll (watched.data(), watched.size(), 10) <= 0)
+        return;
+    for (const auto& entry : watched)
+        if ((entry.revents & POLLIN) != 0)
+            fds.on_fd (instance.plugin, entry.fd, CLAP_POSIX_FD_READ);
+}
 } // namespace
 
-TEST_F (ClapGui, ShowsTheAgreementThenTheEditorInTheHostsWindowAndTellsTheHostOfAClickOnSharp)
+TEST_P (ClapGui, ShowsTheAgreementThenTheEditorInTheHostsWindowAndTellsTheHostOfAClickOnSharp)
 {
     clapHost::Instance instance (module);
     ASSERT_TRUE (instance.ready());
@@ -29,13 +52,19 @@ TEST_F (ClapGui, ShowsTheAgreementThenTheEditorInTheHostsWindowAndTellsTheHostOf
         static_cast<const clap_plugin_gui*> (instance.plugin->get_extension (instance.plugin, CLAP_EXT_GUI));
     const auto* timers = static_cast<const clap_plugin_timer_support*> (
         instance.plugin->get_extension (instance.plugin, CLAP_EXT_TIMER_SUPPORT));
-    ASSERT_TRUE (gui && timers);
+    const auto* fds = static_cast<const clap_plugin_posix_fd_support*> (
+        instance.plugin->get_extension (instance.plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+    ASSERT_TRUE (gui && timers && fds);
     EXPECT_TRUE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
     EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
     EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_WIN32, false));
 
     ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
     ASSERT_EQ (instance.timers.size(), 1u);
+    // The display's connection and the framework's message queue, to be read from.
+    ASSERT_GE (instance.watchedFds.size(), 2u);
+    for (const auto& [fd, flags] : instance.watchedFds)
+        EXPECT_EQ (flags, CLAP_POSIX_FD_READ) << "descriptor " << fd;
     uint32_t width = 0, height = 0;
     ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
     EXPECT_EQ (std::pair (width, height), std::pair (720u, 600u)) << "the agreement panel";
@@ -51,13 +80,22 @@ TEST_F (ClapGui, ShowsTheAgreementThenTheEditorInTheHostsWindowAndTellsTheHostOf
     ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
     ASSERT_TRUE (gui->show (instance.plugin));
 
-    // The host's loop: its own messages, and the plug-in's timer.
+    // The host's loop: its own messages, and the plug-in's timer or the descriptors it watches. The host's
+    // changes of a setting show at the plug-in's timer.
+    const auto runTimer = [&] { timers->on_timer (instance.plugin, instance.timers.front()); };
+    const auto runEditor = [&]
+    {
+        if (GetParam() == HostLoop::timer)
+            runTimer();
+        else
+            runReadableFds (instance, *fds);
+    };
     const auto pump = [&] (auto condition)
     {
         return pumpUntil (
             [&]
             {
-                timers->on_timer (instance.plugin, instance.timers.front());
+                runEditor();
                 return condition();
             });
     };
@@ -103,6 +141,7 @@ TEST_F (ClapGui, ShowsTheAgreementThenTheEditorInTheHostsWindowAndTellsTheHostOf
     ASSERT_TRUE (pump (
         [&]
         {
+            runTimer();
             return shot = xsession::captureScreen ({0, 0, 550, 328}),
                    showsColour (shot, segmentFill (mellow), accent);
         }))
@@ -112,4 +151,9 @@ TEST_F (ClapGui, ShowsTheAgreementThenTheEditorInTheHostsWindowAndTellsTheHostOf
 
     gui->destroy (instance.plugin);
     EXPECT_TRUE (instance.timers.empty());
+    EXPECT_TRUE (instance.watchedFds.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P (HostLoops, ClapGui, ::testing::Values (HostLoop::timer, HostLoop::fileDescriptors),
+                          [] (const auto& info)
+                          { return info.param == HostLoop::timer ? "Timer" : "FileDescriptors"; });
