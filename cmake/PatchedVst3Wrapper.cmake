@@ -52,6 +52,65 @@ if(_at EQUAL -1)
     message(FATAL_ERROR "The VST3 channel mapping in ${_common} is not the one the wrapper's copy fits")
 endif()
 string(REPLACE "${_mapping_copy}" "            const auto& mapping = map[busIndex];\n" _common_text "${_common_text}")
+
+# It also copies every block from the host's inputs into scratch buffers and back out to the host's outputs,
+# even where the host processes in place (each input channel its output channel, as JUCE's own host does):
+# there the copy runs the block on the host's buffers, with the same output.
+set(_mapping_start "        scratchBuffer.clear();\n        channels.clear();\n")
+set(_in_place [[
+        if (processesInPlace (data, inputMap, outputMap))
+            return { getAudioBusPointer (detail::Tag<FloatType>{}, data.outputs[0]),
+                     (int) outputMap[0].size(), (int) data.numSamples };
+]])
+set(_mapping_helpers "private:\n    static void setUpInputChannels")
+set(_in_place_test [[
+private:
+    // One bus each way, active for host and processor, in the processor's channel order, every input channel
+    // the same buffer as its output channel.
+    static bool processesInPlace (Steinberg::Vst::ProcessData& data,
+                                  const std::vector<DynamicChannelMapping>& inputMap,
+                                  const std::vector<DynamicChannelMapping>& outputMap)
+    {
+        if (data.numInputs != 1 || data.numOutputs != 1 || inputMap.size() != 1 || outputMap.size() != 1)
+            return false;
+
+        const auto& in = inputMap[0];
+        const auto& out = outputMap[0];
+        if (! in.isHostActive() || ! in.isClientActive() || ! out.isHostActive() || ! out.isClientActive()
+            || in.size() != out.size() || data.inputs[0].numChannels != (Steinberg::int32) in.size()
+            || data.outputs[0].numChannels != (Steinberg::int32) out.size())
+            return false;
+
+        auto** inputs = getAudioBusPointer (detail::Tag<FloatType>{}, data.inputs[0]);
+        auto** outputs = getAudioBusPointer (detail::Tag<FloatType>{}, data.outputs[0]);
+        if (inputs == nullptr || outputs == nullptr)
+            return false;
+
+        for (size_t channel = 0; channel < in.size(); ++channel)
+            if (outputs[channel] == nullptr || inputs[channel] != outputs[channel]
+                || in.getJuceChannelForVst3Channel ((int) channel) != (int) channel
+                || out.getJuceChannelForVst3Channel ((int) channel) != (int) channel)
+                return false;
+
+        return true;
+    }
+
+]])
+set(_copy_out "                        FloatVectorOperations::copy (hostChannel, buffer.getReadPointer ((int) juceChannel), (size_t) data.numSamples);\n")
+set(_copy_out_elsewhere [[
+                        if (hostChannel != buffer.getReadPointer ((int) juceChannel))
+                            FloatVectorOperations::copy (hostChannel, buffer.getReadPointer ((int) juceChannel), (size_t) data.numSamples);
+]])
+foreach(_anchor _mapping_start _mapping_helpers _copy_out)
+    string(FIND "${_common_text}" "${${_anchor}}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "The VST3 buffer mapping in ${_common} is not the one the wrapper's copy fits")
+    endif()
+endforeach()
+string(REPLACE "${_mapping_start}" "${_mapping_start}\n${_in_place}" _common_text "${_common_text}")
+string(REPLACE "${_mapping_helpers}" "${_in_place_test}    static void setUpInputChannels" _common_text "${_common_text}")
+string(REPLACE "${_copy_out}" "${_copy_out_elsewhere}" _common_text "${_common_text}")
+
 file(WRITE "${_patched_dir}/juce_VST3Common.h.new" "${_common_text}")
 file(COPY_FILE "${_patched_dir}/juce_VST3Common.h.new" "${_patched_dir}/juce_VST3Common.h" ONLY_IF_DIFFERENT)
 string(REPLACE "#include <juce_audio_processors/format_types/juce_VST3Common.h>" "#include \"juce_VST3Common.h\""
