@@ -41,6 +41,38 @@ if(_at EQUAL -1)
 endif()
 string(REPLACE "${_callback_lock}" "" _text "${_text}")
 
+# After every block the wrapper scans each word of the parameters' change flags, exchanging it atomically,
+# for changes to report to the host; the copy first asks one flag, raised with each change, whether there
+# are any (a change raised after the flag is read is reported with the next block, as after a scan). It
+# also stores the host's transport state into an atomic flag on every block; the copy stores it when it
+# changes.
+set(_parameter_changes_set "        cachedParamValues.set (paramIndex, value);\n")
+set(_parameter_changes_scan "        cachedParamValues.ifSet ([&] (Steinberg::int32 index, float value)\n")
+set(_parameter_changes_member "    CachedParamValues cachedParamValues;\n")
+set(_playing_store "                juceVST3EditController->vst3IsPlaying = (processContext.state & Vst::ProcessContext::kPlaying) != 0;\n")
+foreach(_anchor _parameter_changes_set _parameter_changes_scan _parameter_changes_member _playing_store)
+    string(FIND "${_text}" "${${_anchor}}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "The VST3 wrapper in ${_wrapper} does not report parameter changes as expected")
+    endif()
+endforeach()
+string(REPLACE "${_parameter_changes_set}"
+    "${_parameter_changes_set}        anyParameterChanged.store (true, std::memory_order_release);\n" _text "${_text}")
+set(_scan_guard [[
+        if (! anyParameterChanged.load (std::memory_order_acquire))
+            return;
+
+        anyParameterChanged.store (false, std::memory_order_relaxed);
+]])
+string(REPLACE "${_parameter_changes_scan}" "${_scan_guard}${_parameter_changes_scan}" _text "${_text}")
+string(REPLACE "${_parameter_changes_member}"
+    "${_parameter_changes_member}    std::atomic<bool> anyParameterChanged { false };\n" _text "${_text}")
+string(REPLACE "${_playing_store}" [[
+                if (const auto playing = (processContext.state & Vst::ProcessContext::kPlaying) != 0;
+                    juceVST3EditController->vst3IsPlaying.load (std::memory_order_relaxed) != playing)
+                    juceVST3EditController->vst3IsPlaying = playing;
+]] _text "${_text}")
+
 # The wrapper's channel mapping copies each input bus's mapping, and with it a vector of channel indices,
 # on every block: an allocation and a free on the audio thread. Its copy of the header reads it in place.
 set(_common "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
