@@ -2,7 +2,7 @@
 # announced in setupProcessing, without checking the block it is given: a host that sends a longer one
 # makes it write past them and corrupt the heap. The plug-in is built with a copy of the wrapper, made
 # here from the installed one, that refuses negative lengths and grows the buffers for a longer block,
-# and that leaves out two costs of every block this plug-in does not need (below).
+# and that leaves out work on every block this plug-in does not need (below; nothing a host sees changes).
 
 set(_wrapper "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 set(_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
@@ -33,7 +33,7 @@ string(REPLACE "${_anchor}" "${_guard}${_anchor}" _text "${_text}")
 
 # The wrapper takes the processor's callback lock around every block. Only
 # AudioProcessor::suspendProcessing takes it elsewhere, and this plug-in never calls that, so the lock (a
-# priority-inheriting mutex, about 60 ns a block) guards nothing here: the copy runs the block without it.
+# priority-inheriting mutex) guards nothing here: the copy runs the block without it.
 set(_callback_lock "            const ScopedLock sl (pluginInstance->getCallbackLock());\n")
 string(FIND "${_text}" "${_callback_lock}" _at)
 if(_at EQUAL -1)
@@ -74,7 +74,8 @@ string(REPLACE "${_playing_store}" [[
 ]] _text "${_text}")
 
 # The wrapper's channel mapping copies each input bus's mapping, and with it a vector of channel indices,
-# on every block: an allocation and a free on the audio thread. Its copy of the header reads it in place.
+# on every block: an allocation and a free on the audio thread. The wrapper's copy includes a copy of that
+# header which reads it in place.
 set(_common "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_common}")
 file(READ "${_common}" _common_text)
