@@ -1,7 +1,8 @@
 # JUCE 7.0.5's VST3 wrapper copies every block into scratch buffers sized for the largest block the host
 # announced in setupProcessing, without checking the block it is given: a host that sends a longer one
 # makes it write past them and corrupt the heap. The plug-in is built with a copy of the wrapper, made
-# here from the installed one, that refuses negative lengths and grows the buffers for a longer block.
+# here from the installed one, that refuses negative lengths and grows the buffers for a longer block,
+# and that leaves out work on every block this plug-in does not need (below; nothing a host sees changes).
 
 set(_wrapper "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 set(_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
@@ -29,6 +30,124 @@ if(_at EQUAL -1)
     message(FATAL_ERROR "The VST3 wrapper in ${_wrapper} is not the one the block length guard fits")
 endif()
 string(REPLACE "${_anchor}" "${_guard}${_anchor}" _text "${_text}")
+
+# The wrapper takes the processor's callback lock around every block. Only
+# AudioProcessor::suspendProcessing takes it elsewhere, and this plug-in never calls that, so the lock (a
+# priority-inheriting mutex) guards nothing here: the copy runs the block without it.
+set(_callback_lock "            const ScopedLock sl (pluginInstance->getCallbackLock());\n")
+string(FIND "${_text}" "${_callback_lock}" _at)
+if(_at EQUAL -1)
+    message(FATAL_ERROR "The VST3 wrapper in ${_wrapper} does not take the callback lock where expected")
+endif()
+string(REPLACE "${_callback_lock}" "" _text "${_text}")
+
+# After every block the wrapper scans each word of the parameters' change flags, exchanging it atomically,
+# for changes to report to the host; the copy first asks one flag, raised with each change, whether there
+# are any (a change raised after the flag is read is reported with the next block, as after a scan). It
+# also stores the host's transport state into an atomic flag on every block; the copy stores it when it
+# changes.
+set(_parameter_changes_set "        cachedParamValues.set (paramIndex, value);\n")
+set(_parameter_changes_scan "        cachedParamValues.ifSet ([&] (Steinberg::int32 index, float value)\n")
+set(_parameter_changes_member "    CachedParamValues cachedParamValues;\n")
+set(_playing_store "                juceVST3EditController->vst3IsPlaying = (processContext.state & Vst::ProcessContext::kPlaying) != 0;\n")
+foreach(_anchor _parameter_changes_set _parameter_changes_scan _parameter_changes_member _playing_store)
+    string(FIND "${_text}" "${${_anchor}}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "The VST3 wrapper in ${_wrapper} does not report parameter changes as expected")
+    endif()
+endforeach()
+string(REPLACE "${_parameter_changes_set}"
+    "${_parameter_changes_set}        anyParameterChanged.store (true, std::memory_order_release);\n" _text "${_text}")
+set(_scan_guard [[
+        if (! anyParameterChanged.load (std::memory_order_acquire))
+            return;
+
+        anyParameterChanged.store (false, std::memory_order_relaxed);
+]])
+string(REPLACE "${_parameter_changes_scan}" "${_scan_guard}${_parameter_changes_scan}" _text "${_text}")
+string(REPLACE "${_parameter_changes_member}"
+    "${_parameter_changes_member}    std::atomic<bool> anyParameterChanged { false };\n" _text "${_text}")
+string(REPLACE "${_playing_store}" [[
+                if (const auto playing = (processContext.state & Vst::ProcessContext::kPlaying) != 0;
+                    juceVST3EditController->vst3IsPlaying.load (std::memory_order_relaxed) != playing)
+                    juceVST3EditController->vst3IsPlaying = playing;
+]] _text "${_text}")
+
+# The wrapper's channel mapping copies each input bus's mapping, and with it a vector of channel indices,
+# on every block: an allocation and a free on the audio thread. The wrapper's copy includes a copy of that
+# header which reads it in place.
+set(_common "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_common}")
+file(READ "${_common}" _common_text)
+set(_mapping_copy "            const auto mapping = map[busIndex];\n")
+string(FIND "${_common_text}" "${_mapping_copy}" _at)
+if(_at EQUAL -1)
+    message(FATAL_ERROR "The VST3 channel mapping in ${_common} is not the one the wrapper's copy fits")
+endif()
+string(REPLACE "${_mapping_copy}" "            const auto& mapping = map[busIndex];\n" _common_text "${_common_text}")
+
+# It also copies every block from the host's inputs into scratch buffers and back out to the host's outputs,
+# even where the host processes in place (each input channel its output channel, as JUCE's own host does):
+# there the copy runs the block on the host's buffers, with the same output.
+set(_mapping_start "        scratchBuffer.clear();\n        channels.clear();\n")
+set(_in_place [[
+        if (processesInPlace (data, inputMap, outputMap))
+            return { getAudioBusPointer (detail::Tag<FloatType>{}, data.outputs[0]),
+                     (int) outputMap[0].size(), (int) data.numSamples };
+]])
+set(_mapping_helpers "private:\n    static void setUpInputChannels")
+set(_in_place_test [[
+private:
+    // One bus each way, active for host and processor, in the processor's channel order, every input channel
+    // the same buffer as its output channel.
+    static bool processesInPlace (Steinberg::Vst::ProcessData& data,
+                                  const std::vector<DynamicChannelMapping>& inputMap,
+                                  const std::vector<DynamicChannelMapping>& outputMap)
+    {
+        if (data.numInputs != 1 || data.numOutputs != 1 || inputMap.size() != 1 || outputMap.size() != 1)
+            return false;
+
+        const auto& in = inputMap[0];
+        const auto& out = outputMap[0];
+        if (! in.isHostActive() || ! in.isClientActive() || ! out.isHostActive() || ! out.isClientActive()
+            || in.size() != out.size() || data.inputs[0].numChannels != (Steinberg::int32) in.size()
+            || data.outputs[0].numChannels != (Steinberg::int32) out.size())
+            return false;
+
+        auto** inputs = getAudioBusPointer (detail::Tag<FloatType>{}, data.inputs[0]);
+        auto** outputs = getAudioBusPointer (detail::Tag<FloatType>{}, data.outputs[0]);
+        if (inputs == nullptr || outputs == nullptr)
+            return false;
+
+        for (size_t channel = 0; channel < in.size(); ++channel)
+            if (outputs[channel] == nullptr || inputs[channel] != outputs[channel]
+                || in.getJuceChannelForVst3Channel ((int) channel) != (int) channel
+                || out.getJuceChannelForVst3Channel ((int) channel) != (int) channel)
+                return false;
+
+        return true;
+    }
+
+]])
+set(_copy_out "                        FloatVectorOperations::copy (hostChannel, buffer.getReadPointer ((int) juceChannel), (size_t) data.numSamples);\n")
+set(_copy_out_elsewhere [[
+                        if (hostChannel != buffer.getReadPointer ((int) juceChannel))
+                            FloatVectorOperations::copy (hostChannel, buffer.getReadPointer ((int) juceChannel), (size_t) data.numSamples);
+]])
+foreach(_anchor _mapping_start _mapping_helpers _copy_out)
+    string(FIND "${_common_text}" "${${_anchor}}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "The VST3 buffer mapping in ${_common} is not the one the wrapper's copy fits")
+    endif()
+endforeach()
+string(REPLACE "${_mapping_start}" "${_mapping_start}\n${_in_place}" _common_text "${_common_text}")
+string(REPLACE "${_mapping_helpers}" "${_in_place_test}    static void setUpInputChannels" _common_text "${_common_text}")
+string(REPLACE "${_copy_out}" "${_copy_out_elsewhere}" _common_text "${_common_text}")
+
+file(WRITE "${_patched_dir}/juce_VST3Common.h.new" "${_common_text}")
+file(COPY_FILE "${_patched_dir}/juce_VST3Common.h.new" "${_patched_dir}/juce_VST3Common.h" ONLY_IF_DIFFERENT)
+string(REPLACE "#include <juce_audio_processors/format_types/juce_VST3Common.h>" "#include \"juce_VST3Common.h\""
+    _text "${_text}")
 
 # The copy lives outside the module folder: its relative includes become module includes.
 string(REGEX REPLACE "#include \"\\.\\./utility/([A-Za-z_]+\\.h)\""

@@ -59,7 +59,6 @@ template <> struct Floats<8>
         return _mm256_blendv_ps (otherwise, there, where);
     }
     static Vector zeroUnless (Mask where, Vector v) { return _mm256_and_ps (where, v); }
-    static Vector zeroWhere (Mask where, Vector v) { return _mm256_andnot_ps (where, v); }
     static Vector fromEight (__m256 v) { return v; }
 
     // Consecutive samples of the eight lanes, one per vector.
@@ -104,7 +103,6 @@ template <> struct Floats<16>
         return _mm512_mask_blend_ps (where, otherwise, there);
     }
     static Vector zeroUnless (Mask where, Vector v) { return _mm512_maskz_mov_ps (where, v); }
-    static Vector zeroWhere (Mask where, Vector v) { return _mm512_maskz_mov_ps ((Mask) ~where, v); }
     // The eight lanes in both halves.
     static Vector fromEight (__m256 v) { return _mm512_insertf32x8 (_mm512_castps256_ps512 (v), v, 1); }
 
@@ -146,8 +144,9 @@ template <int width>
     return F::fmadd (series, s, exponent);
 }
 
-// 2 raised to y for |y| below 126: the nearest integer goes into the exponent bits, the rest (|f| <= 1/2)
-// through the Taylor series of 2^f up to f^7 (relative error about 3e-9). Exactly 1 at 0.
+// 2 raised to y for |y| below 125: the rest (|f| <= 1/2) through the Taylor series of 2^f up to f^7
+// (relative error about 3e-9), the nearest integer added to that value's exponent bits (the product
+// with 2^whole exactly, without a multiply). Exactly 1 at 0.
 template <int width>
 [[gnu::always_inline]] inline typename Floats<width>::Vector exp2Of (typename Floats<width>::Vector y)
 {
@@ -166,8 +165,7 @@ template <int width>
     const auto upper = F::fmadd (c67, f2, c45);
     const auto fraction = F::fmadd (upper, f4, lower);
 
-    const auto scale = F::shiftLeft23 (F::addIntegers (F::toIntegers (whole), F::integer (127)));
-    return F::mul (fraction, F::fromBits (scale));
+    return F::fromBits (F::addIntegers (F::bitsOf (fraction), F::shiftLeft23 (F::toIntegers (whole))));
 }
 
 using PerBand = double[numBands];
@@ -219,15 +217,16 @@ template <int width = 8> struct LaneCurves
         const auto atOrBelowLower = F::atMost (level, lower);
         const auto atOrBelowFloor = F::atMost (level, floor);
 
-        auto slope = F::select (atOrBelowLower, rampSlope, F::zeroUnless (atOrBelowFloor, floorSlope));
-        auto offset =
+        const auto slope = F::select (atOrBelowLower, rampSlope, F::zeroUnless (atOrBelowFloor, floorSlope));
+        const auto offset =
             F::select (atOrBelowLower, rampOffset, F::select (atOrBelowFloor, targetOffset, floorOffset));
-        slope = F::zeroWhere (aboveUpper, slope);
-        offset = F::zeroWhere (aboveUpper, offset);
 
         const auto gainOctaves = F::fmadd (slope, log2Of<width> (level), offset);
         const auto audible = F::above (gainOctaves, F::constant ((float) (silentDb * octavesPerDecibel)));
-        return F::zeroUnless (audible, exp2Of<width> (gainOctaves));
+        // From the upper threshold up the gain is 1 (as 2^(0 log2(level) + 0) comes out), set last, off the
+        // chain of the logarithm and the power.
+        return F::select (aboveUpper, F::zeroUnless (audible, exp2Of<width> (gainOctaves)),
+                          F::constant (1.0f));
     }
 
     Vector upper, lower, floor, rampSlope, rampOffset, targetOffset, floorSlope, floorOffset;

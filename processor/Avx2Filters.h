@@ -146,8 +146,10 @@ struct LiveSplit
             step (0);
     }
 
-    // The eight bands of sample i, for i = 0, 1, 2 ... in turn.
-    __m256 bandsOf (int i) { return step (i + 1); }
+    // The eight bands of sample i, for i = 0, 1, 2 ... in turn; steady where sample i + lookahead is in the
+    // block.
+    static constexpr int lookahead = 1;
+    template <bool steady = false> __m256 bandsOf (int i) { return step<steady> (i + lookahead); }
 
     // The memories of the lanes in use back into the stages; those of a mono block's right lanes stay.
     void storeInto (BranchStage& branches, BandStage& bands, int numChannels) const
@@ -170,16 +172,18 @@ private:
 
     // Step t: the branches' first two sections for sample t while there is one, their third and the bands
     // for sample t - 1 from the second step on (the second section's output waits a step in carried). Lanes
-    // without a sample keep their memories.
-    __m256 step (int t)
+    // without a sample keep their memories. A steady step is one between those that fill and empty the
+    // pipeline.
+    template <bool steady = false> __m256 step (int t)
     {
-        const auto fed = t < length;
+        const auto fed = steady || t < length;
+        const auto begun = steady || t > 0;
         const auto in = _mm256_set_m128 (carried, fed ? input (t) : _mm_setzero_ps());
 
         auto nextV1 = v1, nextV2 = v2;
         const auto out =
             runSection<Ops<8>> (in, outer.b0, outer.b1, outer.b2, outer.a1, outer.a2, nextV1, nextV2);
-        if (fed && t > 0)
+        if (fed && begun)
         {
             v1 = nextV1;
             v2 = nextV2;
@@ -202,7 +206,7 @@ private:
 
         // Each branch's third-section output (lanes 4-7) into its two bands' lanes.
         const auto branchOutputs = _mm256_permutevar8x32_ps (out, _mm256_setr_epi32 (4, 4, 5, 5, 6, 6, 7, 7));
-        return t > 0 ? band.run (branchOutputs) : branchOutputs;
+        return begun ? band.run (branchOutputs) : branchOutputs;
     }
 
     // The left and right samples as the four branch streams take them: left, left, right, right (a mono

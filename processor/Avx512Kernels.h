@@ -60,8 +60,10 @@ struct PipelinedSplit
             step (t);
     }
 
-    // The eight bands of sample i, for i = 0, 1, 2 ... in turn.
-    __m256 bandsOf (int i) { return bandsFrom (step (i + depth)); }
+    // The eight bands of sample i, for i = 0, 1, 2 ... in turn; steady where sample i + lookahead is in the
+    // block.
+    static constexpr int lookahead = 4;
+    template <bool steady = false> __m256 bandsOf (int i) { return bandsFrom (step<steady> (i + lookahead)); }
 
     // The memories of the lanes in use back into the stages; those of a mono block's right lanes stay.
     void storeInto (BranchStage& branches, BandStage& bands, int numChannels) const
@@ -85,6 +87,7 @@ struct PipelinedSplit
 private:
     static constexpr int slots = BandStage::sections, third = BranchStage::sections - 1, gap = 2,
                          depth = 2 * gap;
+    static_assert (depth == lookahead);
     static_assert (third == slots, "the branches' last section runs in the top lanes");
 
     static constexpr __mmask16 bandLanes = 0x00ff, branchLanes = 0x0f00, topLanes = 0xf000, allLanes = 0xffff;
@@ -99,10 +102,10 @@ private:
 
     // Step t, its output kept for the step two on. The lanes it runs follow from t and the block's length:
     // between the steps that fill and empty the pipeline, all of them.
-    __m512 step (int t)
+    template <bool steady = false> __m512 step (int t)
     {
         auto& carried = outputs[t % gap];
-        const auto fed = t < length;
+        const auto fed = steady || t < length;
         // Lanes 0-7 each band's branch output (two bands a branch), 8-11 the sample's input (left, left,
         // right, right) and 12-15 the branches' second-section output, all but the input from the step two
         // before.
@@ -110,7 +113,7 @@ private:
         const auto in = _mm512_permutex2var_ps (carried, index,
                                                 _mm512_castps128_ps512 (fed ? input (t) : _mm_setzero_ps()));
 
-        if (fed && t >= depth)
+        if (steady || (fed && t >= depth))
             carried = runSlots (in, allLanes);
         else
             carried = runSlots (in, (fed ? branchLanes : 0) | (t >= depth ? bandLanes : 0) |

@@ -44,8 +44,8 @@ float32x4_t constant (float value)
     return multiplyAdd (series, s, exponent);
 }
 
-// 2 raised to y for |y| below 126: the nearest integer goes into the exponent bits, the rest (|f| <= 1/2)
-// through the Taylor series of 2^f up to f^7 (relative error about 3e-9). Exactly 1 at 0.
+// 2 raised to y for |y| below 125: the rest (|f| <= 1/2) through the Taylor series of 2^f up to f^7
+// (relative error about 3e-9), the nearest integer added to that value's exponent bits. Exactly 1 at 0.
 [[gnu::always_inline]] inline float32x4_t exp2Of (float32x4_t y)
 {
     const auto whole = vrndnq_f32 (y);
@@ -61,8 +61,9 @@ float32x4_t constant (float value)
     const auto upper = multiplyAdd (c67, f2, c45);
     const auto fraction = multiplyAdd (upper, f4, lower);
 
-    const auto scale = vshlq_n_s32 (vaddq_s32 (vcvtq_s32_f32 (whole), vdupq_n_s32 (127)), 23);
-    return vmulq_f32 (fraction, vreinterpretq_f32_s32 (scale));
+    // The product with 2^whole, exactly, without a multiply.
+    return vreinterpretq_f32_s32 (
+        vaddq_s32 (vreinterpretq_s32_f32 (fraction), vshlq_n_s32 (vcvtq_s32_f32 (whole), 23)));
 }
 
 using PerBand = double[numBands];
@@ -77,11 +78,6 @@ float32x4_t byBand (const PerBand& values)
 float32x4_t select (uint32x4_t mask, float32x4_t b, float32x4_t a)
 {
     return vbslq_f32 (mask, b, a);
-}
-
-float32x4_t unless (uint32x4_t mask, float32x4_t value)
-{
-    return vreinterpretq_f32_u32 (vbicq_u32 (vreinterpretq_u32_f32 (value), mask));
 }
 
 float32x4_t onlyWhere (uint32x4_t mask, float32x4_t value)
@@ -116,15 +112,14 @@ struct BandCurves
         const auto atOrBelowLower = vcleq_f32 (level, lower);
         const auto atOrBelowFloor = vcleq_f32 (level, floor);
 
-        const auto slope =
-            unless (aboveUpper, select (atOrBelowLower, onlyWhere (atOrBelowFloor, floorSlope), rampSlope));
+        const auto slope = select (atOrBelowLower, onlyWhere (atOrBelowFloor, floorSlope), rampSlope);
         const auto offset =
-            unless (aboveUpper,
-                    select (atOrBelowLower, select (atOrBelowFloor, floorOffset, targetOffset), rampOffset));
+            select (atOrBelowLower, select (atOrBelowFloor, floorOffset, targetOffset), rampOffset);
 
         const auto gainOctaves = multiplyAdd (slope, log2Of (level), offset);
         const auto audible = vcgtq_f32 (gainOctaves, constant ((float) (silentDb * octavesPerDecibel)));
-        return onlyWhere (audible, exp2Of (gainOctaves));
+        // From the upper threshold up the gain is 1 (as 2^(0 log2(level) + 0) comes out), set last.
+        return select (aboveUpper, constant (1.0f), onlyWhere (audible, exp2Of (gainOctaves)));
     }
 
     float32x4_t upper, lower, floor, rampSlope, rampOffset, targetOffset, floorSlope, floorOffset;

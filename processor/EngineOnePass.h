@@ -9,6 +9,7 @@
 #include "Avx2Filters.h"
 #include "Avx2Transpose.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace kernels
@@ -60,8 +61,10 @@ inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const G
     {
         __m256 rows[8], detected[8];
     };
+    // A group's eight samples unrolled, without the loops' counters and the reloads around them.
     const auto finish = [&] (Group& g, int start)
     {
+#pragma GCC unroll 8
         for (int k = 0; k < 8; k += Wide::samplesPerVector)
         {
             __m256 gains[Wide::samplesPerVector];
@@ -91,14 +94,25 @@ inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const G
     Group groups[2];
     auto* current = &groups[0];
     auto* previous = &groups[1];
+    using Tree = typename Parts::Tree;
+    const auto split = [&] (Group& g, int start, auto steady)
+    {
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+        {
+            g.rows[k] = tree.template bandsOf<decltype (steady)::value> (start + k);
+            g.detected[k] = followers.follow (g.rows[k]);
+        }
+    };
     int i = 0;
     for (; i + 8 <= numSamples; i += 8)
     {
-        for (int k = 0; k < 8; ++k)
-        {
-            current->rows[k] = tree.bandsOf (i + k);
-            current->detected[k] = followers.follow (current->rows[k]);
-        }
+        // Only the steps that empty the tree's pipeline look at the block's end: the others, without those
+        // tests, keep the tree's memories in registers.
+        if (i + 7 + Tree::lookahead < numSamples)
+            split (*current, i, std::true_type{});
+        else
+            split (*current, i, std::false_type{});
         if constexpr (Parts::overlapGroups)
         {
             if (i > 0)
