@@ -229,8 +229,9 @@ juce::String prepare (juce::AudioPluginInstance& plugin, const Contender& conten
     return problems.joinIntoString ("; ");
 }
 
-// The same for a CLAP: its values are plain, enumerations set by their label through the plug-in's text,
-// all at the start of one silent block, as a playing host sends them.
+// The same for a CLAP, all at the start of one silent block, as a playing host sends them. A CLAP's values
+// need not be plain (LSP's run from 0 to 1), so each is set through the plug-in's own reading of its text
+// where it reads one: a number as the plain value, an enumeration by its label.
 juce::String prepare (const clapHost::Instance& plugin, const Contender& contender, int blockSize)
 {
     juce::StringArray problems;
@@ -238,9 +239,11 @@ juce::String prepare (const clapHost::Instance& plugin, const Contender& contend
     for (const auto& setting : contender.settings)
     {
         const auto id = plugin.parameterNamed (setting.name);
-        const auto value = !id                        ? std::nullopt
-                           : setting.label == nullptr ? std::optional<double> (setting.plain)
-                                                      : plugin.valueOf (*id, setting.label);
+        const auto value =
+            !id ? std::nullopt
+            : setting.label == nullptr
+                ? plugin.valueOf (*id, juce::String (setting.plain).toStdString()).value_or (setting.plain)
+                : plugin.valueOf (*id, setting.label);
         if (!id)
             problems.add (juce::String ("no parameter ") + setting.name);
         else if (!value)
