@@ -7,6 +7,7 @@
 // compiled for AVX2 and FMA, or for AVX-512 as well.
 #include "Kernels.h"
 
+#include <cmath>
 #include <immintrin.h>
 
 namespace kernels::avx2
@@ -31,6 +32,7 @@ template <> struct Floats<8>
     using Mask = __m256;
 
     static Vector constant (float value) { return _mm256_set1_ps (value); }
+    static Vector load (const float* aligned) { return _mm256_load_ps (aligned); }
     static Integers integer (int value) { return _mm256_set1_epi32 (value); }
     static Vector add (Vector a, Vector b) { return _mm256_add_ps (a, b); }
     static Vector sub (Vector a, Vector b) { return _mm256_sub_ps (a, b); }
@@ -59,7 +61,6 @@ template <> struct Floats<8>
         return _mm256_blendv_ps (otherwise, there, where);
     }
     static Vector zeroUnless (Mask where, Vector v) { return _mm256_and_ps (where, v); }
-    static Vector fromEight (__m256 v) { return v; }
 
     // Consecutive samples of the eight lanes, one per vector.
     static constexpr int samplesPerVector = 1;
@@ -75,6 +76,7 @@ template <> struct Floats<16>
     using Mask = __mmask16;
 
     static Vector constant (float value) { return _mm512_set1_ps (value); }
+    static Vector load (const float* aligned) { return _mm512_load_ps (aligned); }
     static Integers integer (int value) { return _mm512_set1_epi32 (value); }
     static Vector add (Vector a, Vector b) { return _mm512_add_ps (a, b); }
     static Vector sub (Vector a, Vector b) { return _mm512_sub_ps (a, b); }
@@ -103,8 +105,6 @@ template <> struct Floats<16>
         return _mm512_mask_blend_ps (where, otherwise, there);
     }
     static Vector zeroUnless (Mask where, Vector v) { return _mm512_maskz_mov_ps (where, v); }
-    // The eight lanes in both halves.
-    static Vector fromEight (__m256 v) { return _mm512_insertf32x8 (_mm512_castps256_ps512 (v), v, 1); }
 
     // Consecutive samples of the eight lanes, two per vector.
     static constexpr int samplesPerVector = 2;
@@ -182,29 +182,30 @@ inline __m256 byLane (const PerBand& values)
 inline void makeCurveLanes (const GainCurve& c, CurveLanes& curveLanes)
 {
     const auto lines = curveLines (c);
-    _mm256_store_ps (curveLanes.upper, exp2Of<8> (byLane (lines.upperOctaves)));
-    _mm256_store_ps (curveLanes.lower, exp2Of<8> (byLane (lines.lowerOctaves)));
-    _mm256_store_ps (curveLanes.floor, exp2Of<8> (byLane (lines.floorOctaves)));
-    _mm256_store_ps (curveLanes.rampSlope, byLane (lines.rampSlope));
-    _mm256_store_ps (curveLanes.rampOffset, byLane (lines.rampOffset));
-    _mm256_store_ps (curveLanes.targetOffset, byLane (lines.targetOffset));
-    _mm256_store_ps (curveLanes.floorSlope, byLane (lines.floorSlope));
-    _mm256_store_ps (curveLanes.floorOffset, byLane (lines.floorOffset));
+    const auto store = [] (float (&twice)[CurveLanes::width], __m256 eight)
+    {
+        _mm256_store_ps (twice, eight);
+        _mm256_store_ps (twice + lanes, eight);
+    };
+    store (curveLanes.upper, exp2Of<8> (byLane (lines.upperOctaves)));
+    store (curveLanes.lower, exp2Of<8> (byLane (lines.lowerOctaves)));
+    store (curveLanes.floor, exp2Of<8> (byLane (lines.floorOctaves)));
+    store (curveLanes.rampSlope, byLane (lines.rampSlope));
+    store (curveLanes.rampOffset, byLane (lines.rampOffset));
+    store (curveLanes.targetOffset, byLane (lines.targetOffset));
+    store (curveLanes.floorSlope, byLane (lines.floorSlope));
+    store (curveLanes.floorOffset, byLane (lines.floorOffset));
 }
 
 // The gain curve of all eight lanes, as lines in log2 terms (CurveLines), in vectors of eight lanes or of
-// two samples of them.
+// two samples of them. The constants are read where the curve lanes are kept: they would not stay in
+// registers beside the engine's, and a copy would cost every block.
 template <int width = 8> struct LaneCurves
 {
     using F = Floats<width>;
     using Vector = typename F::Vector;
 
-    explicit LaneCurves (const CurveLanes& c)
-        : upper (of (c.upper)), lower (of (c.lower)), floor (of (c.floor)), rampSlope (of (c.rampSlope)),
-          rampOffset (of (c.rampOffset)), targetOffset (of (c.targetOffset)), floorSlope (of (c.floorSlope)),
-          floorOffset (of (c.floorOffset))
-    {
-    }
+    explicit LaneCurves (const CurveLanes& c) : curve (c) {}
 
     // Linear gains for detected levels (linear, single precision); levels below -100 dBFS, zero and NaN
     // count as -100 dBFS, and a gain of -100 dB or less is silence.
@@ -212,6 +213,11 @@ template <int width = 8> struct LaneCurves
     {
         const auto quietest = F::constant (1.0e-5f); // -100 dBFS
         const auto level = F::max (detected, quietest);
+        const auto upper = F::load (curve.upper), lower = F::load (curve.lower),
+                   floor = F::load (curve.floor);
+        const auto rampSlope = F::load (curve.rampSlope), floorSlope = F::load (curve.floorSlope);
+        const auto rampOffset = F::load (curve.rampOffset), targetOffset = F::load (curve.targetOffset),
+                   floorOffset = F::load (curve.floorOffset);
 
         const auto aboveUpper = F::atLeast (level, upper);
         const auto atOrBelowLower = F::atMost (level, lower);
@@ -229,10 +235,8 @@ template <int width = 8> struct LaneCurves
                           F::constant (1.0f));
     }
 
-    Vector upper, lower, floor, rampSlope, rampOffset, targetOffset, floorSlope, floorOffset;
-
 private:
-    static Vector of (const float* eight) { return F::fromEight (_mm256_load_ps (eight)); }
+    const CurveLanes& curve;
 };
 
 // The eight peak followers in double precision, two vectors of four lanes.
@@ -276,16 +280,36 @@ struct Followers
         return _mm256_set_m128 (_mm256_cvtpd_ps (levels[1]), _mm256_cvtpd_ps (levels[0]));
     }
 
-    void storeInto (BandEnvelope* envelopes, int usedLanes) const
+    void storeInto (BandEnvelope* envelopes, int usedLanes) const { store (envelopes, usedLanes, levels); }
+
+    // As storeInto, but a level at NaN or infinity is stored as 0; gives the mask of the lanes in use that
+    // had one.
+    unsigned storeClearingNonFinite (BandEnvelope* envelopes, int usedLanes) const
     {
-        alignas (32) double level[lanes];
-        _mm256_store_pd (level, levels[0]);
-        _mm256_store_pd (level + 4, levels[1]);
-        for (int lane = 0; lane < usedLanes; ++lane)
-            envelopes[lane].level = level[lane];
+        __m256d finiteLevels[2];
+        unsigned nonFinite = 0;
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto magnitude = _mm256_andnot_pd (_mm256_set1_pd (-0.0), levels[half]);
+            const auto finite = _mm256_cmp_pd (magnitude, _mm256_set1_pd (HUGE_VAL), _CMP_LT_OQ);
+            finiteLevels[half] = _mm256_and_pd (finite, levels[half]);
+            nonFinite |= (~(unsigned) _mm256_movemask_pd (finite) & 0xfu) << (4 * half);
+        }
+        store (envelopes, usedLanes, finiteLevels);
+        return nonFinite & ((1u << usedLanes) - 1u);
     }
 
     __m256d levels[2], attacks[2], releases[2];
+
+private:
+    static void store (BandEnvelope* envelopes, int usedLanes, const __m256d (&values)[2])
+    {
+        alignas (32) double level[lanes];
+        _mm256_store_pd (level, values[0]);
+        _mm256_store_pd (level + 4, values[1]);
+        for (int lane = 0; lane < usedLanes; ++lane)
+            envelopes[lane].level = level[lane];
+    }
 };
 } // namespace
 } // namespace kernels::avx2

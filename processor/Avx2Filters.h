@@ -25,9 +25,9 @@ template <> struct Ops<4>
     static __m128 sub (__m128 a, __m128 b) { return _mm_sub_ps (a, b); }
     static __m128 mul (__m128 a, __m128 b) { return _mm_mul_ps (a, b); }
     static __m128 set (float value) { return _mm_set1_ps (value); }
-    static __m128 outside (__m128 v, __m128 low, __m128 high)
+    static __m128 magnitudeAbove (__m128 v, __m128 limit)
     {
-        return _mm_or_ps (_mm_cmplt_ps (v, low), _mm_cmpgt_ps (v, high));
+        return _mm_cmpgt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), v), limit);
     }
     static __m128 zeroUnless (__m128 where, __m128 v) { return _mm_and_ps (where, v); }
     static void storeFirst (float* p, int count, __m128 v)
@@ -44,9 +44,9 @@ template <> struct Ops<8>
     static __m256 sub (__m256 a, __m256 b) { return _mm256_sub_ps (a, b); }
     static __m256 mul (__m256 a, __m256 b) { return _mm256_mul_ps (a, b); }
     static __m256 set (float value) { return _mm256_set1_ps (value); }
-    static __m256 outside (__m256 v, __m256 low, __m256 high)
+    static __m256 magnitudeAbove (__m256 v, __m256 limit)
     {
-        return _mm256_or_ps (_mm256_cmp_ps (v, low, _CMP_LT_OQ), _mm256_cmp_ps (v, high, _CMP_GT_OQ));
+        return _mm256_cmp_ps (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), v), limit, _CMP_GT_OQ);
     }
     static __m256 zeroUnless (__m256 where, __m256 v) { return _mm256_and_ps (where, v); }
     static void storeFirst (float* p, int count, __m256 v)
@@ -69,11 +69,11 @@ inline typename O::Vector runSection (typename O::Vector in, const float* b0, co
     return out;
 }
 
-// A memory as the framework's IIRFilter keeps it: 1e-8 or less (or not a number) becomes 0, as
-// storeMemories does it.
+// A memory as the framework's IIRFilter keeps it: 1e-8 or less in magnitude (or not a number) becomes 0,
+// as storeMemories does it.
 template <typename O> inline typename O::Vector cleared (typename O::Vector v)
 {
-    return O::zeroUnless (O::outside (v, O::set (-1.0e-8f), O::set (1.0e-8f)), v);
+    return O::zeroUnless (O::magnitudeAbove (v, O::set (1.0e-8f)), v);
 }
 
 // A stage's sections, run on all its lanes at once for the length of a block: the memories in registers,
@@ -156,12 +156,14 @@ struct LiveSplit
     {
         using O = Ops<4>;
         const auto usedLanes = numChannels * 2;
-        O::storeFirst (branches.v1[0], usedLanes, cleared<O> (_mm256_castps256_ps128 (v1)));
-        O::storeFirst (branches.v2[0], usedLanes, cleared<O> (_mm256_castps256_ps128 (v2)));
+        // The first and third sections' memories cleared together, as they are held.
+        const auto outerV1 = cleared<Ops<8>> (v1), outerV2 = cleared<Ops<8>> (v2);
+        O::storeFirst (branches.v1[0], usedLanes, _mm256_castps256_ps128 (outerV1));
+        O::storeFirst (branches.v2[0], usedLanes, _mm256_castps256_ps128 (outerV2));
         O::storeFirst (branches.v1[1], usedLanes, cleared<O> (secondV1));
         O::storeFirst (branches.v2[1], usedLanes, cleared<O> (secondV2));
-        O::storeFirst (branches.v1[third], usedLanes, cleared<O> (_mm256_extractf128_ps (v1, 1)));
-        O::storeFirst (branches.v2[third], usedLanes, cleared<O> (_mm256_extractf128_ps (v2, 1)));
+        O::storeFirst (branches.v1[third], usedLanes, _mm256_extractf128_ps (outerV1, 1));
+        O::storeFirst (branches.v2[third], usedLanes, _mm256_extractf128_ps (outerV2, 1));
         band.storeInto (bands, numChannels * numBands);
     }
 

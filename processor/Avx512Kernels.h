@@ -20,13 +20,12 @@ inline __mmask8 firstLanes (int count)
     return (__mmask8) ((1u << count) - 1u);
 }
 
-// The framework's clearing of memories of 1e-8 or less (or not a number), as storeMemories does it.
+// The framework's clearing of memories of 1e-8 or less in magnitude (or not a number), as storeMemories
+// does it.
 inline __m512 cleared (__m512 v)
 {
-    const auto tiny = _mm512_set1_ps (1.0e-8f);
-    const auto kept = _mm512_cmp_ps_mask (v, tiny, _CMP_GT_OQ) |
-                      _mm512_cmp_ps_mask (v, _mm512_set1_ps (-1.0e-8f), _CMP_LT_OQ);
-    return _mm512_maskz_mov_ps (kept, v);
+    return _mm512_maskz_mov_ps (_mm512_cmp_ps_mask (_mm512_abs_ps (v), _mm512_set1_ps (1.0e-8f), _CMP_GT_OQ),
+                                v);
 }
 
 // The tree in one vector per step, in two slots of one section each. Step t runs the bands' two sections
@@ -181,18 +180,24 @@ struct Followers
 
     // Row r's place p holds lane (8r + p) / 3's level where 8r + p is a multiple of 3. Each row is
     // stored whole, the levels blended into it as read (nothing else in it changes during a block): the
-    // processor reads the levels back at once, and a read of a masked store waits for it to complete.
-    void storeInto (BandEnvelope* envelopes, int usedLanes) const
+    // processor reads the levels back at once, and a read of a masked store waits for it to complete. A
+    // level at NaN or infinity is stored as 0; gives the mask of the lanes in use that had one.
+    unsigned storeClearingNonFinite (BandEnvelope* envelopes, int usedLanes) const
     {
+        constexpr int nanOrInfinity = 0x01 | 0x08 | 0x10 | 0x80; // quiet NaN, +inf, -inf, signalling NaN
+        const auto nonFinite =
+            (__mmask8) (_mm512_fpclass_pd_mask (levels, nanOrInfinity) & firstLanes (usedLanes));
+        const auto finiteLevels = _mm512_maskz_mov_pd ((__mmask8) ~nonFinite, levels);
         const auto store = [&] (int row, __mmask8 places, __m512i lanes)
         {
             const auto used = _mm512_cmplt_epi64_mask (lanes, _mm512_set1_epi64 (usedLanes));
             _mm512_storeu_pd (&envelopes->level + 8 * row,
-                              _mm512_mask_permutexvar_pd (rows[row], places & used, lanes, levels));
+                              _mm512_mask_permutexvar_pd (rows[row], places & used, lanes, finiteLevels));
         };
         store (0, 0x49, _mm512_setr_epi64 (0, 0, 0, 1, 0, 0, 2, 0));
         store (1, 0x92, _mm512_setr_epi64 (0, 3, 0, 0, 4, 0, 0, 5));
         store (2, 0x24, _mm512_setr_epi64 (0, 0, 6, 0, 0, 7, 0, 0));
+        return (unsigned) nonFinite;
     }
 
 private:

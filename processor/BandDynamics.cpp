@@ -56,12 +56,6 @@ void BandDynamics::setBandGains (float effectDb, int voicing)
     engineCurve.stale = true;
 }
 
-kernels::GainCurve BandDynamics::gainCurve() const
-{
-    return {upperThresholdDb.data(), lowerThresholdDb.data(), floorThresholdDb.data(), floorRatio.data(),
-            bandGainDb.data()};
-}
-
 void BandDynamics::processBands (std::array<juce::AudioBuffer<float>, maxChannels>& bandBuffers,
                                  int numChannels)
 {
@@ -75,16 +69,19 @@ void BandDynamics::processBands (std::array<juce::AudioBuffer<float>, maxChannel
     kernel (gainCurve(), envelopes[0].data(), bands, channels, bandBuffers[0].getNumSamples());
 }
 
-bool BandDynamics::clearNonFiniteLevels (int channel)
+unsigned BandDynamics::clearNonFiniteLevels (int numChannels)
 {
-    auto cleared = false;
+    unsigned cleared = 0;
 
-    for (auto& envelope : envelopes[(size_t) channel])
+    for (int channel = 0; channel < numChannels; ++channel)
     {
-        if (!std::isfinite (envelope.level))
+        for (auto& envelope : envelopes[(size_t) channel])
         {
-            envelope.level = 0.0;
-            cleared = true;
+            if (!std::isfinite (envelope.level))
+            {
+                envelope.level = 0.0;
+                cleared |= 1u << channel;
+            }
         }
     }
 

@@ -19,15 +19,21 @@ public:
     void setRelease (int index, double sampleRate);
     void setBandGains (float effectDb, int voicing);
 
-    // The gain curve's constants as the kernels take them.
-    kernels::GainCurve gainCurve() const;
+    // The gain curve's constants as the kernels take them (inline: every block of the one-pass engines
+    // passes it).
+    kernels::GainCurve gainCurve() const
+    {
+        return {upperThresholdDb.data(), lowerThresholdDb.data(), floorThresholdDb.data(), floorRatio.data(),
+                bandGainDb.data()};
+    }
 
     // Applies the band gains in place to the first numChannels band buffers (channel = band).
     void processBands (std::array<juce::AudioBuffer<float>, maxChannels>& bandBuffers, int numChannels);
 
     // Non-finite input leaves a follower at NaN or infinity, which would hold its band at the floor
-    // gain for good. Zeroes such followers of one channel; true when there was one.
-    bool clearNonFiniteLevels (int channel);
+    // gain for good. Zeroes such followers of the first numChannels channels, as the one-pass engines do
+    // it; gives the channels that had one (bit c for channel c).
+    unsigned clearNonFiniteLevels (int numChannels);
 
     using PerBand = std::array<double, numBands>;
 

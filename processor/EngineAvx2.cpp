@@ -3,11 +3,11 @@
 
 namespace kernels
 {
-void engineAvx2 (BranchStage& branches, BandStage& bandFilters, const GainCurve& curve,
-                 EngineCurve& engineCurve, BandEnvelope* envelopes, float* const* channels, int numChannels,
-                 int numSamples)
+unsigned engineAvx2 (BranchStage& branches, BandStage& bandFilters, const GainCurve& curve,
+                     EngineCurve& engineCurve, BandEnvelope* envelopes, float* const* channels,
+                     int numChannels, int numSamples)
 {
-    runInOnePass<EngineParts<8, avx2::LiveSplit, avx2::Followers, false>> (
+    return runInOnePass<EngineParts<8, avx2::LiveSplit, avx2::Followers, false>> (
         branches, bandFilters, curve, engineCurve, envelopes, channels, numChannels, numSamples);
 }
 } // namespace kernels

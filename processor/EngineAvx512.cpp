@@ -6,11 +6,11 @@
 
 namespace kernels
 {
-void engineAvx512 (BranchStage& branches, BandStage& bandFilters, const GainCurve& curve,
-                   EngineCurve& engineCurve, BandEnvelope* envelopes, float* const* channels, int numChannels,
-                   int numSamples)
+unsigned engineAvx512 (BranchStage& branches, BandStage& bandFilters, const GainCurve& curve,
+                       EngineCurve& engineCurve, BandEnvelope* envelopes, float* const* channels,
+                       int numChannels, int numSamples)
 {
-    runInOnePass<EngineParts<16, avx512::PipelinedSplit, avx512::Followers, true>> (
+    return runInOnePass<EngineParts<16, avx512::PipelinedSplit, avx512::Followers, true>> (
         branches, bandFilters, curve, engineCurve, envelopes, channels, numChannels, numSamples);
 }
 } // namespace kernels

@@ -29,10 +29,20 @@ template <int gainCurveWidth, typename SplitTree, typename BandFollowers, bool o
     static constexpr bool overlapGroups = overlap;
 };
 
+// The channels (bit c for channel c) with a lane set in a mask of the eight lanes (channel * 4 + band).
+constexpr unsigned channelsOfLanes (unsigned laneMask)
+{
+    unsigned channels = 0;
+    for (int channel = 0; channel < maxChannels; ++channel)
+        if (((laneMask >> (channel * numBands)) & ((1u << numBands) - 1u)) != 0)
+            channels |= 1u << channel;
+    return channels;
+}
+
 template <typename Parts>
-inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const GainCurve& curve,
-                          EngineCurve& engineCurve, BandEnvelope* envelopes, float* const* channels,
-                          int numChannels, int numSamples)
+inline unsigned runInOnePass (BranchStage& branches, BandStage& bandFilters, const GainCurve& curve,
+                              EngineCurve& engineCurve, BandEnvelope* envelopes, float* const* channels,
+                              int numChannels, int numSamples)
 {
     if (engineCurve.stale)
     {
@@ -135,7 +145,7 @@ inline void runInOnePass (BranchStage& branches, BandStage& bandFilters, const G
     }
 
     tree.storeInto (branches, bandFilters, numChannels);
-    followers.storeInto (envelopes, numChannels * numBands);
+    return channelsOfLanes (followers.storeClearingNonFinite (envelopes, numChannels * numBands));
 }
 } // namespace
 } // namespace kernels

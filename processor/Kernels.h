@@ -83,11 +83,14 @@ struct CurveLines
 CurveLines curveLines (const GainCurve&);
 
 // The gain curve's constants by lane (channel * 4 + band) as the vector kernels compare and scale with
-// them: the linear thresholds, each region's slope and offset in octaves.
+// them: the linear thresholds, each region's slope and offset in octaves. Each holds the eight lanes twice,
+// so that vectors of two samples' lanes (AVX-512) read them as they are.
 struct CurveLanes
 {
-    alignas (32) float upper[8]{}, lower[8]{}, floor[8]{};
-    alignas (32) float rampSlope[8]{}, rampOffset[8]{}, targetOffset[8]{}, floorSlope[8]{}, floorOffset[8]{};
+    static constexpr int width = 16;
+    alignas (64) float upper[width]{}, lower[width]{}, floor[width]{};
+    alignas (64) float rampSlope[width]{}, rampOffset[width]{}, targetOffset[width]{}, floorSlope[width]{},
+        floorOffset[width]{};
 };
 
 // The one-pass engines' copy of the curve: worked out again by the engine only after its owner has marked
@@ -118,14 +121,16 @@ void dynamicsNeon (const GainCurve&, BandEnvelope*, float* const*, int, int);
 
 // The whole engine on a block in place, in one pass: the split, the dynamics and each channel's bands
 // summed in order into it, bit for bit as the split and dynamics kernels of the same CPU followed by
-// that sum.
-using EngineKernel = void (*) (BranchStage&, BandStage&, const GainCurve&, EngineCurve&,
-                               BandEnvelope* envelopes, float* const* channels, int numChannels,
-                               int numSamples);
-void engineAvx2 (BranchStage&, BandStage&, const GainCurve&, EngineCurve&, BandEnvelope*, float* const*, int,
-                 int);
-void engineAvx512 (BranchStage&, BandStage&, const GainCurve&, EngineCurve&, BandEnvelope*, float* const*,
-                   int, int);
+// that sum. Followers left at NaN or infinity by non-finite input are stored as 0 (as
+// BandDynamics::clearNonFiniteLevels does it, found while the levels are still in registers): gives the
+// channels that had one (bit c for channel c), whose filters the caller resets.
+using EngineKernel = unsigned (*) (BranchStage&, BandStage&, const GainCurve&, EngineCurve&,
+                                   BandEnvelope* envelopes, float* const* channels, int numChannels,
+                                   int numSamples);
+unsigned engineAvx2 (BranchStage&, BandStage&, const GainCurve&, EngineCurve&, BandEnvelope*, float* const*,
+                     int, int);
+unsigned engineAvx512 (BranchStage&, BandStage&, const GainCurve&, EngineCurve&, BandEnvelope*, float* const*,
+                       int, int);
 
 // Run-time choice: AVX2 where an x86-64 CPU has AVX2 and FMA, NEON on aarch64, else the straightforward
 // kernels. The one-pass engine exists on x86-64 alone, for AVX-512 (F, DQ and VL) and for AVX2; elsewhere

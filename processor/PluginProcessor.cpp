@@ -106,30 +106,32 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), Crossover::maxChannels);
 
-    processChannels (buffer, numChannels);
-
+    // A channel whose followers non-finite input left at NaN or infinity (now cleared) starts its filters
+    // again too.
+    const auto recovered = processChannels (buffer, numChannels);
     for (int channel = 0; channel < numChannels; ++channel)
-        if (bandDynamics.clearNonFiniteLevels (channel))
+        if ((recovered & (1u << channel)) != 0)
             crossover.resetFilters (channel);
 }
 
-void PluginProcessor::processChannels (juce::AudioBuffer<float>& buffer, int numChannels)
+unsigned PluginProcessor::processChannels (juce::AudioBuffer<float>& buffer, int numChannels)
 {
     if (engineKernel == nullptr)
     {
         crossover.splitBands (buffer);
         bandDynamics.processBands (crossover.bandBuffers, numChannels);
         sumBandsInto (buffer, numChannels);
-        return;
+        return bandDynamics.clearNonFiniteLevels (numChannels);
     }
 
     const auto numSamples = buffer.getNumSamples();
-    engineKernel (crossover.branchStage(), crossover.bandStage(), bandDynamics.gainCurve(),
-                  bandDynamics.engineCurve, bandDynamics.envelopes[0].data(),
-                  buffer.getArrayOfWritePointers(), numChannels, numSamples);
+    const auto recovered = engineKernel (
+        crossover.branchStage(), crossover.bandStage(), bandDynamics.gainCurve(), bandDynamics.engineCurve,
+        bandDynamics.envelopes[0].data(), buffer.getArrayOfWritePointers(), numChannels, numSamples);
     // Channels past the engine's come out silent, as from the band sum.
     for (auto channel = numChannels; channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
+    return recovered;
 }
 
 void PluginProcessor::sumBandsInto (juce::AudioBuffer<float>& buffer, int numChannels)

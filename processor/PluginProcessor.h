@@ -85,7 +85,8 @@ private:
     };
 
     ParameterValues readParameterValues() const;
-    void processChannels (juce::AudioBuffer<float>& buffer, int numChannels);
+    // Runs the engine on the block; gives the channels whose followers were cleared of non-finite levels.
+    unsigned processChannels (juce::AudioBuffer<float>& buffer, int numChannels);
     void sumBandsInto (juce::AudioBuffer<float>& buffer, int numChannels);
 
     // Hosts deliver automation with the block (VST3 process data, LV2 run messages) and the parameter
