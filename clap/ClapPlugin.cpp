@@ -1,6 +1,7 @@
 #include "ClapPlugin.h"
 #include "ClapPresets.h"
 
+#include "FactoryPresets.h"
 #include "ProductFacts.h"
 #include "processor/FrontEnd.h"
 
@@ -275,13 +276,9 @@ bool ClapPlugin::textToValue (clap_id id, const char* text, double& value) const
         return false;
     if (clapParameters::settings[*i].parameter == &parameterTable::tone)
     {
-        const auto& names = product::voicings::names;
-        const auto found = std::find_if (names.begin(), names.end(),
-                                         [text] (const char* name) { return std::strcmp (name, text) == 0; });
-        if (found == names.end())
-            return false;
-        value = (double) (found - names.begin());
-        return true;
+        const auto tone = product::voicings::indexOf (text);
+        value = (double) tone;
+        return tone >= 0;
     }
     const auto number = juce::String::fromUTF8 (text).trim();
     if (!isNumber (number))

@@ -11,6 +11,17 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_wrapper}")
 
 file(READ "${_wrapper}" _text)
 
+# Replaces `from` with `to` in the variable `text_var`, and stops the configure where `from` is not there:
+# the installed file is then not the one this copy was written for.
+function(_corvalis_patch text_var from to)
+    string(FIND "${${text_var}}" "${from}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "The installed JUCE is not the one the VST3 wrapper's copy fits: no\n${from}")
+    endif()
+    string(REPLACE "${from}" "${to}" patched "${${text_var}}")
+    set(${text_var} "${patched}" PARENT_SCOPE)
+endfunction()
+
 set(_anchor "        // If all of these are zero, the host is attempting to flush parameters without processing audio.\n")
 set(_guard [[
         // Block length guard: never a negative length, and never more frames than the scratch
@@ -25,21 +36,12 @@ set(_guard [[
         }
 
 ]])
-string(FIND "${_text}" "${_anchor}" _at)
-if(_at EQUAL -1)
-    message(FATAL_ERROR "The VST3 wrapper in ${_wrapper} is not the one the block length guard fits")
-endif()
-string(REPLACE "${_anchor}" "${_guard}${_anchor}" _text "${_text}")
+_corvalis_patch(_text "${_anchor}" "${_guard}${_anchor}")
 
 # The wrapper takes the processor's callback lock around every block. Only
 # AudioProcessor::suspendProcessing takes it elsewhere, and this plug-in never calls that, so the lock (a
 # priority-inheriting mutex) guards nothing here: the copy runs the block without it.
-set(_callback_lock "            const ScopedLock sl (pluginInstance->getCallbackLock());\n")
-string(FIND "${_text}" "${_callback_lock}" _at)
-if(_at EQUAL -1)
-    message(FATAL_ERROR "The VST3 wrapper in ${_wrapper} does not take the callback lock where expected")
-endif()
-string(REPLACE "${_callback_lock}" "" _text "${_text}")
+_corvalis_patch(_text "            const ScopedLock sl (pluginInstance->getCallbackLock());\n" "")
 
 # After every block the wrapper scans each word of the parameters' change flags, exchanging it atomically,
 # for changes to report to the host; the copy first asks one flag, raised with each change, whether there
@@ -50,28 +52,22 @@ set(_parameter_changes_set "        cachedParamValues.set (paramIndex, value);\n
 set(_parameter_changes_scan "        cachedParamValues.ifSet ([&] (Steinberg::int32 index, float value)\n")
 set(_parameter_changes_member "    CachedParamValues cachedParamValues;\n")
 set(_playing_store "                juceVST3EditController->vst3IsPlaying = (processContext.state & Vst::ProcessContext::kPlaying) != 0;\n")
-foreach(_anchor _parameter_changes_set _parameter_changes_scan _parameter_changes_member _playing_store)
-    string(FIND "${_text}" "${${_anchor}}" _at)
-    if(_at EQUAL -1)
-        message(FATAL_ERROR "The VST3 wrapper in ${_wrapper} does not report parameter changes as expected")
-    endif()
-endforeach()
-string(REPLACE "${_parameter_changes_set}"
-    "${_parameter_changes_set}        anyParameterChanged.store (true, std::memory_order_release);\n" _text "${_text}")
+_corvalis_patch(_text "${_parameter_changes_set}"
+    "${_parameter_changes_set}        anyParameterChanged.store (true, std::memory_order_release);\n")
 set(_scan_guard [[
         if (! anyParameterChanged.load (std::memory_order_acquire))
             return;
 
         anyParameterChanged.store (false, std::memory_order_relaxed);
 ]])
-string(REPLACE "${_parameter_changes_scan}" "${_scan_guard}${_parameter_changes_scan}" _text "${_text}")
-string(REPLACE "${_parameter_changes_member}"
-    "${_parameter_changes_member}    std::atomic<bool> anyParameterChanged { false };\n" _text "${_text}")
-string(REPLACE "${_playing_store}" [[
+_corvalis_patch(_text "${_parameter_changes_scan}" "${_scan_guard}${_parameter_changes_scan}")
+_corvalis_patch(_text "${_parameter_changes_member}"
+    "${_parameter_changes_member}    std::atomic<bool> anyParameterChanged { false };\n")
+_corvalis_patch(_text "${_playing_store}" [[
                 if (const auto playing = (processContext.state & Vst::ProcessContext::kPlaying) != 0;
                     juceVST3EditController->vst3IsPlaying.load (std::memory_order_relaxed) != playing)
                     juceVST3EditController->vst3IsPlaying = playing;
-]] _text "${_text}")
+]])
 
 # The wrapper's channel mapping copies each input bus's mapping, and with it a vector of channel indices,
 # on every block: an allocation and a free on the audio thread. The wrapper's copy includes a copy of that
@@ -79,12 +75,8 @@ string(REPLACE "${_playing_store}" [[
 set(_common "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_common}")
 file(READ "${_common}" _common_text)
-set(_mapping_copy "            const auto mapping = map[busIndex];\n")
-string(FIND "${_common_text}" "${_mapping_copy}" _at)
-if(_at EQUAL -1)
-    message(FATAL_ERROR "The VST3 channel mapping in ${_common} is not the one the wrapper's copy fits")
-endif()
-string(REPLACE "${_mapping_copy}" "            const auto& mapping = map[busIndex];\n" _common_text "${_common_text}")
+_corvalis_patch(_common_text "            const auto mapping = map[busIndex];\n"
+    "            const auto& mapping = map[busIndex];\n")
 
 # It also copies every block from the host's inputs into scratch buffers and back out to the host's outputs,
 # even where the host processes in place (each input channel its output channel, as JUCE's own host does):
@@ -134,20 +126,14 @@ set(_copy_out_elsewhere [[
                         if (hostChannel != buffer.getReadPointer ((int) juceChannel))
                             FloatVectorOperations::copy (hostChannel, buffer.getReadPointer ((int) juceChannel), (size_t) data.numSamples);
 ]])
-foreach(_anchor _mapping_start _mapping_helpers _copy_out)
-    string(FIND "${_common_text}" "${${_anchor}}" _at)
-    if(_at EQUAL -1)
-        message(FATAL_ERROR "The VST3 buffer mapping in ${_common} is not the one the wrapper's copy fits")
-    endif()
-endforeach()
-string(REPLACE "${_mapping_start}" "${_mapping_start}\n${_in_place}" _common_text "${_common_text}")
-string(REPLACE "${_mapping_helpers}" "${_in_place_test}    static void setUpInputChannels" _common_text "${_common_text}")
-string(REPLACE "${_copy_out}" "${_copy_out_elsewhere}" _common_text "${_common_text}")
+_corvalis_patch(_common_text "${_mapping_start}" "${_mapping_start}\n${_in_place}")
+_corvalis_patch(_common_text "${_mapping_helpers}" "${_in_place_test}    static void setUpInputChannels")
+_corvalis_patch(_common_text "${_copy_out}" "${_copy_out_elsewhere}")
 
 file(WRITE "${_patched_dir}/juce_VST3Common.h.new" "${_common_text}")
 file(COPY_FILE "${_patched_dir}/juce_VST3Common.h.new" "${_patched_dir}/juce_VST3Common.h" ONLY_IF_DIFFERENT)
-string(REPLACE "#include <juce_audio_processors/format_types/juce_VST3Common.h>" "#include \"juce_VST3Common.h\""
-    _text "${_text}")
+_corvalis_patch(_text "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
+    "#include \"juce_VST3Common.h\"")
 
 # The copy lives outside the module folder: its relative includes become module includes.
 string(REGEX REPLACE "#include \"\\.\\./utility/([A-Za-z_]+\\.h)\""

@@ -156,23 +156,24 @@ Instance::~Instance()
 {
     if (plugin == nullptr)
         return;
-    if (active)
-    {
-        plugin->stop_processing (plugin);
-        plugin->deactivate (plugin);
-    }
+    stopAndDeactivate();
     plugin->destroy (plugin);
+}
+
+void Instance::stopAndDeactivate()
+{
+    if (!active)
+        return;
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+    active = false;
 }
 
 bool Instance::reactivate (double sampleRate, uint32_t maximumFrames)
 {
     if (plugin == nullptr)
         return false;
-    if (active)
-    {
-        plugin->stop_processing (plugin);
-        plugin->deactivate (plugin);
-    }
+    stopAndDeactivate();
     active = plugin->activate (plugin, sampleRate, 1, maximumFrames) && plugin->start_processing (plugin);
     return active;
 }
@@ -181,9 +182,7 @@ bool Instance::selectLayout (clap_id layout, double sampleRate, uint32_t maximum
 {
     const auto* config = static_cast<const clap_plugin_audio_ports_config*> (
         plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
-    plugin->stop_processing (plugin);
-    plugin->deactivate (plugin);
-    active = false;
+    stopAndDeactivate();
     const auto selected = config != nullptr && config->select (plugin, layout);
     return reactivate (sampleRate, maximumFrames) && selected;
 }

@@ -163,6 +163,7 @@ private:
     static const clap_output_events noOutput;
 
     Instance (const Module& module, const char* id, Inactive);
+    void stopAndDeactivate();
     static Instance& of (const clap_host*);
     static const void* extension (const clap_host*, const char* id);
 };

@@ -52,15 +52,6 @@ juce::String rowText (const hosting::NamedValues& row)
     return pairs.joinIntoString (" ");
 }
 
-juce::StringArray reportedTexts (const juce::var& report)
-{
-    juce::StringArray texts;
-    if (auto* object = report.getProperty ("parameters", {}).getDynamicObject())
-        for (const auto& property : object->getProperties())
-            texts.add (property.name.toString() + "=" + property.value.toString());
-    return texts;
-}
-
 class Arm64Host : public ::testing::Test
 {
 protected:
@@ -166,7 +157,7 @@ TEST_F (Arm64Host, StateSavedHereRestoresOnArm64AndBack)
                                 stateIn.getFullPathName(), "--state-out", stateOut.getFullPathName()});
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    EXPECT_EQ (reportedTexts (juce::JSON::parse (run.output)).joinIntoString (","),
+    EXPECT_EQ (crosshost::reportedTexts (juce::JSON::parse (run.output)).joinIntoString (","),
                "Effect=7.3,Attack=2,Release=8,Tone=5,Bypass=Off");
     EXPECT_LE (largestDifference (readAudioFile (outputFile), outputHere), tolerance);
 

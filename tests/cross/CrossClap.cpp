@@ -4,21 +4,10 @@ namespace crosshost
 {
 namespace
 {
-std::vector<clap_param_info> parametersOf (const clapHost::Instance& instance)
-{
-    std::vector<clap_param_info> infos;
-    for (uint32_t index = 0; index < instance.params->count (instance.plugin); ++index)
-        if (clap_param_info info{}; instance.params->get_info (instance.plugin, index, &info))
-            infos.push_back (info);
-    return infos;
-}
-
+// A value as the plug-in writes it, empty where it writes none.
 juce::String textOf (const clapHost::Instance& instance, clap_id id, double value)
 {
-    char text[256]{};
-    if (!instance.params->value_to_text (instance.plugin, id, value, text, sizeof (text)))
-        return {};
-    return juce::String::fromUTF8 (text);
+    return juce::String::fromUTF8 (instance.textOf (id, value).value_or ("").c_str());
 }
 
 juce::var descriptorReport (const clap_plugin_descriptor& descriptor)
@@ -92,7 +81,7 @@ juce::var describeClap (const juce::File& file, juce::String& error)
     report->setProperty ("descriptor",
                          descriptorReport (*module.factory->get_plugin_descriptor (module.factory, 0)));
     juce::Array<juce::var> parameters;
-    for (const auto& info : parametersOf (instance))
+    for (const auto& info : instance.parameterInfos())
         parameters.add (parameterReport (instance, info));
     report->setProperty ("parameters", parameters);
     report->setProperty ("layouts", layoutsReport (instance));
@@ -109,17 +98,10 @@ juce::var describeClap (const juce::File& file, juce::String& error)
 juce::StringArray parameterTexts (const clapHost::Instance& instance)
 {
     juce::StringArray texts;
-    for (const auto& info : parametersOf (instance))
+    for (const auto& info : instance.parameterInfos())
         texts.add (juce::String::fromUTF8 (info.name) + "=" +
                    textOf (instance, info.id, instance.value (info.id)));
     return texts;
 }
 
-std::optional<clap_id> parameterNamed (const clapHost::Instance& instance, const juce::String& name)
-{
-    for (const auto& info : parametersOf (instance))
-        if (juce::String::fromUTF8 (info.name) == name)
-            return info.id;
-    return std::nullopt;
-}
 } // namespace crosshost

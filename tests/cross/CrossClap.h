@@ -3,8 +3,6 @@
 #include "ClapHost.h"
 #include "CrossHost.h"
 
-#include <optional>
-
 // What the Windows probe (the Windows Corvalis.clap under Wine) and the tests of the native CLAP read
 // identically through our CLAP host, so that their answers can be compared. (They render it as they render
 // the VST3, through hosting::loadClap.)
@@ -16,7 +14,4 @@ juce::var describeClap (const juce::File& module, juce::String& error);
 
 // Each parameter's name and its value as the plug-in writes it ("Tone=Sharp"), in the plug-in's order.
 juce::StringArray parameterTexts (const clapHost::Instance& instance);
-
-// The ID of the parameter of that name, if there is one.
-std::optional<clap_id> parameterNamed (const clapHost::Instance& instance, const juce::String& name);
 } // namespace crosshost

@@ -64,4 +64,12 @@ void restorePluginBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBl
     const auto hostState = isClap (plugin) ? block : hosting::vst3HostState (block);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
+juce::StringArray reportedTexts (const juce::var& report)
+{
+    juce::StringArray texts;
+    if (auto* object = report.getProperty ("parameters", {}).getDynamicObject())
+        for (const auto& property : object->getProperties())
+            texts.add (property.name.toString() + "=" + property.value.toString());
+    return texts;
+}
 } // namespace crosshost

@@ -37,6 +37,9 @@ struct Rendered
 Rendered renderFresh (hosting::LoadedPlugin loaded, const Settings& settings,
                       const juce::AudioBuffer<float>& input);
 
+// Each parameter's text in a probe's render report ("Effect=7.3"), in the report's order.
+juce::StringArray reportedTexts (const juce::var& report);
+
 // The plug-in's own state block, as carried inside the host's saved state.
 juce::MemoryBlock savePluginBlock (juce::AudioPluginInstance& plugin);
 void restorePluginBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block);

@@ -27,15 +27,6 @@ int differingSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
     return differing;
 }
 
-juce::StringArray reportedTexts (const juce::var& report)
-{
-    juce::StringArray texts;
-    if (auto* object = report.getProperty ("parameters", {}).getDynamicObject())
-        for (const auto& property : object->getProperties())
-            texts.add (property.name.toString() + "=" + property.value.toString());
-    return texts;
-}
-
 juce::StringArray optionsOf (const hosting::NamedValues& values)
 {
     juce::StringArray options;
@@ -155,9 +146,9 @@ TEST_F (WineClap, StateMovesBetweenTheLinuxAndTheWindowsClapUnchanged)
         {"--state-in", windowsPath (stateIn), "--state-out", windowsPath (stateOut)}, windowsOutput);
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    EXPECT_EQ (reportedTexts (run.report).joinIntoString (","),
+    EXPECT_EQ (crosshost::reportedTexts (run.report).joinIntoString (","),
                "Effect=7.5,Attack=3,Release=8,Tone=Sizzle,Bypass=Off");
-    EXPECT_EQ (reportedTexts (run.report), restoredOnLinux.texts);
+    EXPECT_EQ (crosshost::reportedTexts (run.report), restoredOnLinux.texts);
     EXPECT_EQ (differingSamples (windowsOutput, restoredOnLinux.output), 0);
 
     // Saved again by the Windows CLAP: the bytes it was given, which the Linux CLAP plays as before.

@@ -62,16 +62,6 @@ protected:
     juce::File outputFile = folder.getChildFile ("windows-output.wav");
     juce::AudioBuffer<float> input;
 };
-
-juce::StringArray windowsParameterTexts (const juce::var& report)
-{
-    juce::StringArray texts;
-    const auto values = report.getProperty ("parameters", {});
-    if (auto* object = values.getDynamicObject())
-        for (const auto& property : object->getProperties())
-            texts.add (property.name.toString() + "=" + property.value.toString());
-    return texts;
-}
 } // namespace
 
 TEST_F (WineHost, LoadsTheWindowsModuleWithItsIdentityAndParameters)
@@ -200,7 +190,7 @@ TEST_F (WineHost, StateSavedByTheLinuxModuleRestoresInTheWindowsModule)
         {"--state-in", windowsPath (stateIn), "--state-out", windowsPath (stateOut)}, windowsOutput);
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    EXPECT_EQ (windowsParameterTexts (run.report).joinIntoString (","),
+    EXPECT_EQ (crosshost::reportedTexts (run.report).joinIntoString (","),
                "Effect=7.3,Attack=2,Release=8,Tone=5,Bypass=Off");
     EXPECT_LE (largestDifference (windowsOutput, linuxOutput), tolerance);
 

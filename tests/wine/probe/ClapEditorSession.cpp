@@ -143,7 +143,7 @@ private:
 
     juce::var set (const juce::String& name, double plainValue)
     {
-        const auto id = crosshost::parameterNamed (instance, name);
+        const auto id = instance.parameterNamed (name.toStdString());
         if (!id)
             return failure ("no parameter " + name);
         clapHost::Events change;
