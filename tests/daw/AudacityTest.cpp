@@ -11,8 +11,10 @@
 #include "DemoSignal.h"
 #include "x11/XSession.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <unistd.h>
 
@@ -41,6 +43,15 @@ juce::StringArray inPrivateTmp (const juce::File& tmp, const juce::StringArray& 
     line.add (tmp.getFullPathName());
     line.addArray (command);
     return line;
+}
+
+// A process's environment as /proc has it, one variable a line (empty for a process that has ended).
+juce::StringArray environmentOf (const juce::File& process)
+{
+    std::ifstream file (process.getChildFile ("environ").getFullPathName().toStdString(), std::ios::binary);
+    std::string variables{std::istreambuf_iterator<char> (file), {}};
+    std::replace (variables.begin(), variables.end(), '\0', '\n');
+    return juce::StringArray::fromLines (juce::String (variables));
 }
 
 class Audacity : public ::testing::Test
@@ -83,8 +94,17 @@ protected:
             waitUntil ([this] { return !temporaryProjects().isEmpty() || !audacity.isRunning(); }, 120000));
         ASSERT_FALSE (temporaryProjects().isEmpty()) << "Audacity did not open its project window";
         ASSERT_TRUE (connect()) << "Audacity's scripting pipe did not open";
-        // The pipe is this Audacity's, not one another session left running.
-        const auto temporary = command ("GetPreference: Name=\"/Directories/TempDir\"");
+        // Until its project takes commands, which under load can be a while after the window appears,
+        // Audacity answers each command with an empty line and runs none: ask again until one runs. The pipe
+        // is this Audacity's, not one another session left running.
+        juce::String temporary;
+        waitUntil (
+            [&]
+            {
+                temporary = command ("GetPreference: Name=\"/Directories/TempDir\"");
+                return temporary != notRun;
+            },
+            120000);
         ASSERT_TRUE (temporary.contains (home.getChildFile ("temporary").getFullPathName())) << temporary;
     }
 
@@ -126,7 +146,8 @@ protected:
 
     // Ends Audacity and every process it started: its scan for plug-ins runs in a process of its own,
     // which outlives a killed Audacity and, ending later, would take the next start's scripting pipes. They
-    // all run in the home (their working directory), which no other program uses.
+    // all have the home as HOME, which no other program has (their working directory changes: Audacity
+    // moves into the system's LADSPA folder as it scans).
     bool stopAudacity()
     {
         audacity.kill();
@@ -138,7 +159,7 @@ protected:
                      juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
                 {
                     const auto pid = process.getFileName().getIntValue();
-                    if (pid > 0 && process.getChildFile ("cwd").getLinkedTarget() == home)
+                    if (pid > 0 && environmentOf (process).contains ("HOME=" + home.getFullPathName()))
                     {
                         ::kill (pid, SIGKILL);
                         running = true;
@@ -197,7 +218,11 @@ protected:
         return fromAudacity >= 0;
     }
 
-    // One scripting command and Audacity's answer, up to its closing line ("BatchCommand finished: OK").
+    // What Audacity answers when it has no project to run a command in.
+    static constexpr const char* notRun = "\n";
+
+    // One scripting command and Audacity's answer, up to its closing line ("BatchCommand finished: OK"),
+    // or the empty line of a command not run.
     juce::String command (const juce::String& text)
     {
         const auto line = text + "\n";
@@ -215,7 +240,7 @@ protected:
             if (got <= 0)
                 return answer + "(Audacity closed its pipe)";
             answer += juce::String::fromUTF8 (buffer, (int) got);
-            if (answer.contains ("BatchCommand finished") && answer.endsWith ("\n\n"))
+            if ((answer.contains ("BatchCommand finished") && answer.endsWith ("\n\n")) || answer == notRun)
                 return answer;
         }
     }
