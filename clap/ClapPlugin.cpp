@@ -1,7 +1,6 @@
 #include "ClapPlugin.h"
 #include "ClapPresets.h"
 
-#include "FactoryPresets.h"
 #include "ProductFacts.h"
 #include "processor/FrontEnd.h"
 

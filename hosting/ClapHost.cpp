@@ -118,8 +118,7 @@ const clap_event_header* Events::get (const clap_input_events* list, uint32_t in
 Instance::Instance (const Module& module, double sampleRate, uint32_t maximumFrames, const char* id)
     : Instance (module, id, Inactive{})
 {
-    if (plugin != nullptr)
-        active = plugin->activate (plugin, sampleRate, 1, maximumFrames) && plugin->start_processing (plugin);
+    reactivate (sampleRate, maximumFrames);
 }
 
 Instance::Instance (const Module& module, Inactive) : Instance (module, nullptr, Inactive{}) {}

@@ -84,7 +84,7 @@ public:
     // Activated and processing, whether or not it keeps a state of its own (not every plug-in does).
     bool activated() const { return active; }
 
-    // Deactivates and activates again at another rate or largest block, as hosts do between sessions.
+    // Activates (after deactivating, if active) at this rate and largest block, as hosts do between sessions.
     bool reactivate (double sampleRate, uint32_t maximumFrames);
 
     // The audio ports' layout the host picks (audio-ports-config), between a deactivation and the next

@@ -1,13 +1,15 @@
 #include "Vst3PresetFile.h"
 
+#include <cstring>
+
 namespace hosting::vst3PresetFile
 {
 namespace
 {
 // "VST3", the format's version, the class ID and where the list of chunks starts; the chunks; the list:
 // "List", its length and each chunk's four-letter name, offset and size, all little-endian.
-constexpr int classIdLength = 32;
-constexpr juce::int64 headerSize = 4 + 4 + classIdLength + 8;
+constexpr int classIdOffset = 4 + 4, classIdLength = 32;
+constexpr juce::int64 listPointer = classIdOffset + classIdLength, headerSize = listPointer + 8;
 constexpr juce::int64 listEntrySize = 4 + 8 + 8;
 constexpr int formatVersion = 1;
 const juce::String componentChunk ("Comp");
@@ -19,17 +21,21 @@ juce::String fourLetters (juce::MemoryInputStream& stream)
 }
 } // namespace
 
+std::optional<juce::String> classIdOf (const juce::MemoryBlock& file)
+{
+    if ((juce::int64) file.getSize() < headerSize || std::memcmp (file.getData(), "VST3", 4) != 0)
+        return std::nullopt;
+    return juce::String::fromUTF8 (static_cast<const char*> (file.getData()) + classIdOffset, classIdLength);
+}
+
 std::optional<Contents> read (const juce::MemoryBlock& file)
 {
+    const auto classId = classIdOf (file);
+    if (!classId)
+        return std::nullopt;
     const auto size = (juce::int64) file.getSize();
-    if (size < headerSize)
-        return std::nullopt;
     juce::MemoryInputStream stream (file, false);
-    if (fourLetters (stream) != "VST3")
-        return std::nullopt;
-    stream.readInt();
-    char classId[classIdLength]{};
-    stream.read (classId, classIdLength);
+    stream.setPosition (listPointer);
     const auto listOffset = stream.readInt64();
     if (listOffset < headerSize || listOffset + 8 > size || !stream.setPosition (listOffset) ||
         fourLetters (stream) != "List")
@@ -47,9 +53,8 @@ std::optional<Contents> read (const juce::MemoryBlock& file)
             continue;
         if (offset < headerSize || length < 0 || offset + length > listOffset)
             return std::nullopt;
-        return Contents{
-            juce::String (classId, classIdLength),
-            juce::MemoryBlock (static_cast<const char*> (file.getData()) + offset, (size_t) length)};
+        return Contents{*classId, juce::MemoryBlock (static_cast<const char*> (file.getData()) + offset,
+                                                     (size_t) length)};
     }
     return std::nullopt;
 }

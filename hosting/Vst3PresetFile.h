@@ -15,6 +15,9 @@ struct Contents
     juce::MemoryBlock componentState;
 };
 
+// The class ID in a file's header; none unless the file starts as a preset file does.
+std::optional<juce::String> classIdOf (const juce::MemoryBlock& file);
+
 // A file's class ID and component state; none unless it is a whole preset file with a component state.
 std::optional<Contents> read (const juce::MemoryBlock& file);
 

@@ -6,15 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace
 {
-// A .vstpreset starts with "VST3", a version and the 32-character class ID of the plug-in that saved it.
-constexpr int presetHeaderSize = 48;
-constexpr int presetClassIdOffset = 8;
-constexpr int presetClassIdLength = 32;
-
 // A control's range as its host sees it: the plug-in's own texts at either end of the normalised range (a
 // named step's, its index).
 struct ControlRange
@@ -76,18 +70,13 @@ juce::String checkPreset (juce::AudioPluginInstance& plugin, const juce::File& f
     if (!file.loadFileAsData (contents))
         return "cannot read the preset " + name;
 
-    if (contents.getSize() < (size_t) presetHeaderSize || std::memcmp (contents.getData(), "VST3", 4) != 0)
+    const auto classId = hosting::vst3PresetFile::classIdOf (contents);
+    if (!classId)
         return "the preset " + name + " is not a VST3 preset (.vstpreset) file";
 
-    const auto classIdOf = [] (const juce::MemoryBlock& preset)
-    {
-        return juce::String::fromUTF8 ((const char*) preset.getData() + presetClassIdOffset,
-                                       presetClassIdLength);
-    };
-
-    if (classIdOf (contents) != classIdOf (presetOf (plugin)))
+    if (classId != hosting::vst3PresetFile::classIdOf (presetOf (plugin)))
         return "the preset " + name + " is not a Corvalis preset (it belongs to the plug-in with class ID " +
-               classIdOf (contents) + ")";
+               *classId + ")";
 
     return loadPreset (plugin, contents) ? juce::String()
                                          : "the preset " + name + " is damaged: Corvalis cannot load it";

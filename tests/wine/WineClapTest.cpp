@@ -1,12 +1,8 @@
 // The Windows Corvalis.clap loaded by a Windows host under Wine (the probe, through our CLAP host built for
 // Windows), and compared with the Linux Corvalis.clap driven here through the same steps: the same
 // descriptor and parameters, the same samples, and state that moves between the two unchanged.
-#include <gtest/gtest.h>
-
-#include "../support/AudioFiles.h"
 #include "CrossClap.h"
-#include "DemoSignal.h"
-#include "WineRun.h"
+#include "WineRenderTest.h"
 
 #include <cstring>
 
@@ -27,26 +23,16 @@ int differingSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
     return differing;
 }
 
-juce::StringArray optionsOf (const hosting::NamedValues& values)
-{
-    juce::StringArray options;
-    for (const auto& [name, value] : values)
-        options.addArray ({"--set", name + "=" + juce::String (value)});
-    return options;
-}
-
-class WineClap : public ::testing::Test
+class WineClap : public WineRenderTest
 {
 protected:
+    WineClap() : WineRenderTest (windowsClap) {}
+
     void SetUp() override
     {
         ASSERT_TRUE (windowsClap.existsAsFile());
-        ASSERT_TRUE (folder.createDirectory());
-        input = makeDemoSignal (crosshost::sampleRate, 2.0);
-        ASSERT_TRUE (writeAudioFile (inputFile, input, crosshost::sampleRate, 32));
+        WineRenderTest::SetUp();
     }
-
-    void TearDown() override { folder.deleteRecursively(); }
 
     crosshost::Rendered renderOnLinux (const crosshost::Settings& settings)
     {
@@ -55,22 +41,6 @@ protected:
         EXPECT_EQ (rendered.error, "");
         return rendered;
     }
-
-    ProbeRun renderOnWindows (const juce::StringArray& options, juce::AudioBuffer<float>& output)
-    {
-        juce::StringArray arguments{"render", windowsPath (windowsClap), windowsPath (inputFile),
-                                    windowsPath (outputFile)};
-        arguments.addArray (options);
-        auto run = runProbe (arguments);
-        output = readAudioFile (outputFile);
-        return run;
-    }
-
-    // A name of its own: CTest runs these tests in parallel processes.
-    juce::File folder = juce::File::createTempFile ("corvalis-wine-clap");
-    juce::File inputFile = folder.getChildFile ("input.wav");
-    juce::File outputFile = folder.getChildFile ("windows-output.wav");
-    juce::AudioBuffer<float> input;
 };
 } // namespace
 

@@ -1,12 +1,7 @@
 // The Windows module of the release bundle loaded by a Windows host under Wine (the probe), and compared
 // with the Linux module of the same bundle loaded here: same identity, same sound, exchangeable state.
-#include <gtest/gtest.h>
-
-#include "../support/AudioFiles.h"
 #include "../support/ProjectBlock.h"
-#include "CrossHost.h"
-#include "DemoSignal.h"
-#include "WineRun.h"
+#include "WineRenderTest.h"
 
 namespace
 {
@@ -17,18 +12,16 @@ juce::String text (const juce::var& report, const char* name)
 
 constexpr float tolerance = 1.0e-6f;
 
-class WineHost : public ::testing::Test
+class WineHost : public WineRenderTest
 {
 protected:
+    WineHost() : WineRenderTest (releaseBundle()) {}
+
     void SetUp() override
     {
         ASSERT_TRUE (releaseBundle().getChildFile ("Contents/x86_64-win/Corvalis.vst3").existsAsFile());
-        ASSERT_TRUE (folder.createDirectory());
-        input = makeDemoSignal (crosshost::sampleRate, 2.0);
-        ASSERT_TRUE (writeAudioFile (inputFile, input, crosshost::sampleRate, 32));
+        WineRenderTest::SetUp();
     }
-
-    void TearDown() override { folder.deleteRecursively(); }
 
     // The Linux module of the same bundle, driven through the same steps as the probe drives its own.
     juce::AudioBuffer<float> renderOnLinux (const crosshost::Settings& settings,
@@ -45,22 +38,6 @@ protected:
             *parameterTexts = rendered.texts;
         return rendered.output;
     }
-
-    ProbeRun renderOnWindows (const juce::StringArray& options, juce::AudioBuffer<float>& output)
-    {
-        juce::StringArray arguments{"render", windowsPath (releaseBundle()), windowsPath (inputFile),
-                                    windowsPath (outputFile)};
-        arguments.addArray (options);
-        auto run = runProbe (arguments);
-        output = readAudioFile (outputFile);
-        return run;
-    }
-
-    // A name of its own: CTest runs these tests in parallel processes.
-    juce::File folder = juce::File::createTempFile ("corvalis-wine");
-    juce::File inputFile = folder.getChildFile ("input.wav");
-    juce::File outputFile = folder.getChildFile ("windows-output.wav");
-    juce::AudioBuffer<float> input;
 };
 } // namespace
 
@@ -153,10 +130,7 @@ TEST_F (WineHost, ProcessesTheSameInputLikeTheLinuxModule)
     std::vector<juce::AudioBuffer<float>> linuxOutputs;
     for (const auto& values : settings)
     {
-        juce::StringArray options;
-        for (const auto& [name, value] : values)
-            options.addArray ({"--set", name + "=" + juce::String (value)});
-
+        const auto options = optionsOf (values);
         juce::AudioBuffer<float> windowsOutput;
         const auto run = renderOnWindows (options, windowsOutput);
         ASSERT_EQ (run.exitCode, 0) << run.output;
