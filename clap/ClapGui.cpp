@@ -2,6 +2,7 @@
 
 #include "processor/FrontEnd.h"
 
+#include <cmath>
 #include <cstring>
 
 #if JUCE_LINUX
@@ -97,6 +98,8 @@ ClapGui::ClapGui (PluginProcessor& processorToShow, const clap_host* hostToUse, 
 ClapGui::~ClapGui()
 {
     stopTimer();
+    if (watchedPeer != nullptr)
+        watchedPeer->removeScaleFactorListener (this);
 #if JUCE_LINUX
     watchedFds.reset();
 #endif
@@ -113,12 +116,64 @@ bool ClapGui::setParent (const clap_window& window)
 {
     if (std::strcmp (window.api, clapWindowApi) != 0)
         return false;
+    if (watchedPeer != nullptr)
+        watchedPeer->removeScaleFactorListener (this);
+    watchedPeer = nullptr;
 #if JUCE_WINDOWS
     frame->addToDesktop (0, window.win32);
 #else
     frame->addToDesktop (0, reinterpret_cast<void*> (window.x11));
 #endif
-    return frame->isOnDesktop();
+    if (!frame->isOnDesktop())
+        return false;
+    // The window now has its display's scale, which the size told before could only take from the
+    // primary display.
+    watchedPeer = frame->getPeer();
+    if (watchedPeer != nullptr)
+        watchedPeer->addScaleFactorListener (this);
+    fitToScale();
+    return true;
+}
+
+bool ClapGui::setScale (double scale)
+{
+    // Beyond these a window of the editor's would be smaller than a control or larger than any screen.
+    if (!(scale >= 0.25 && scale <= 8.0))
+        return false;
+    hostScale = scale;
+    fitToScale();
+    return true;
+}
+
+double ClapGui::platformScale() const
+{
+    if (const auto* peer = frame->getPeer())
+        return peer->getPlatformScaleFactor();
+    const auto& desktop = juce::Desktop::getInstance();
+    const auto* display = desktop.getDisplays().getPrimaryDisplay();
+    return display != nullptr ? display->scale / (double) desktop.getGlobalScaleFactor() : 1.0;
+}
+
+uint32_t ClapGui::physical (int logical) const
+{
+    return (uint32_t) std::lround (logical * platformScale());
+}
+
+void ClapGui::fitToScale()
+{
+    const auto before = std::pair (width(), height());
+    const auto editorScale = hostScale > 0.0 ? (float) (hostScale / platformScale()) : 1.0f;
+    if (editor->getTransform() != juce::AffineTransform::scale (editorScale))
+        editor->setScaleFactor (editorScale);
+    frame->setSize (juce::roundToInt (editor->getWidth() * editorScale),
+                    juce::roundToInt (editor->getHeight() * editorScale));
+    if (hostGui != nullptr && frame->isOnDesktop() && std::pair (width(), height()) != before)
+        hostGui->request_resize (host, width(), height());
+}
+
+void ClapGui::nativeScaleFactorChanged (double)
+{
+    fitToScale();
 }
 
 void ClapGui::setVisible (bool visible)
@@ -197,9 +252,6 @@ void ClapGui::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, in
 // The editor grows while the agreement shows and shrinks once it is accepted; the host's window follows.
 void ClapGui::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    if (!wasResized)
-        return;
-    frame->setSize (editor->getWidth(), editor->getHeight());
-    if (hostGui != nullptr)
-        hostGui->request_resize (host, width(), height());
+    if (wasResized)
+        fitToScale();
 }

@@ -3,7 +3,10 @@
 // The editor in a CLAP host's window (X11 on Linux, Win32 on Windows): made and shown on the host's main
 // thread, its messages and window events run by the host's timer on Linux and by the host's own message
 // loop on Windows, every change it makes to a setting told to the host (a gesture around it, so that the
-// host records it as automation), and every change the host makes shown.
+// host records it as automation), and every change the host makes shown. CLAP's X11 and Win32 windows count
+// physical pixels: the framework draws the editor at the scale the system gives its display (its platform
+// scale: on Windows the monitor's; on Linux a plug-in's framework leaves it to the host), unless the host
+// asks for a scale of its own, which then holds; the sizes told are the window's.
 #include "ClapParameters.h"
 #include "editor/EmbeddedEditor.h"
 #include "processor/PluginProcessor.h"
@@ -21,7 +24,10 @@ inline constexpr const char* clapWindowApi = CLAP_WINDOW_API_WIN32;
 inline constexpr const char* clapWindowApi = CLAP_WINDOW_API_X11;
 #endif
 
-class ClapGui : private juce::AudioProcessorListener, private juce::ComponentListener, private juce::Timer
+class ClapGui : private juce::AudioProcessorListener,
+                private juce::ComponentListener,
+                private juce::ComponentPeer::ScaleFactorListener,
+                private juce::Timer
 {
 public:
     // Whether the host can run the editor: on Linux only through its timer.
@@ -39,8 +45,11 @@ public:
     ClapGui (PluginProcessor& processor, const clap_host* host, TellHost tellHost);
     ~ClapGui() override;
 
-    uint32_t width() const { return (uint32_t) editor->getWidth(); }
-    uint32_t height() const { return (uint32_t) editor->getHeight(); }
+    // The window's size in physical pixels.
+    uint32_t width() const { return physical (frame->getWidth()); }
+    uint32_t height() const { return physical (frame->getHeight()); }
+    // The host's scale for its window, in place of the display's; false for one that is no scale.
+    bool setScale (double scale);
     bool setParent (const clap_window& window);
     void setVisible (bool visible);
     void onTimer (clap_id timer);
@@ -56,6 +65,13 @@ private:
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
+    void nativeScaleFactorChanged (double) override;
+
+    double platformScale() const;
+    uint32_t physical (int logical) const;
+    // The editor scaled by what the platform's scale leaves of the host's, and the frame around it; the host
+    // asked for the window's new size where it changed.
+    void fitToScale();
 
     PluginProcessor& processor;
     const clap_host* host;
@@ -69,6 +85,8 @@ private:
     bool showingHostValue = false;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<embeddedEditor::Frame> frame;
+    double hostScale = 0.0; // 0 until the host asks for one
+    juce::ComponentPeer* watchedPeer = nullptr;
 #if JUCE_LINUX
     // Where the host watches file descriptors (posix-fd-support), the framework's: its messages and window
     // events then run as soon as they come rather than at the next timer.

@@ -481,7 +481,11 @@ const void* ClapPlugin::extension (const clap_plugin*, const char* extensionId)
         [] (const clap_plugin* p, const char* api, bool isFloating)
         { return of (p).createGui (api, isFloating); },
         [] (const clap_plugin* p) { of (p).gui.reset(); },
-        [] (const clap_plugin*, double) { return false; },
+        [] (const clap_plugin* p, double scale)
+        {
+            const auto& shown = of (p).gui;
+            return shown != nullptr && shown->setScale (scale);
+        },
         [] (const clap_plugin* p, uint32_t* width, uint32_t* height)
         {
             const auto& shown = of (p).gui;

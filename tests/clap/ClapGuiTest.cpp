@@ -1,11 +1,15 @@
 // The built Corvalis.clap's editor in a CLAP host's window on an X server: embedded in the host's X11
 // window, run by the host's timer or by the file descriptors it watches for the plug-in, the agreement first
 // (the host asked to make room for the editor once it is accepted), a click on Sharp told to the host as a
-// gesture around the new value of Tone, and the host's own change of Tone shown.
+// gesture around the new value of Tone, and the host's own change of Tone shown; sized and drawn at the
+// host's scale on a high-density screen.
 #include "ClapHost.h"
 #include "x11/EditorOnScreen.h"
 
 #include <poll.h>
+
+#include <cmath>
+#include <limits>
 
 using namespace onscreen;
 using namespace onscreen::layout;
@@ -157,3 +161,92 @@ TEST_P (ClapGui, ShowsTheAgreementThenTheEditorInTheHostsWindowAndTellsTheHostOf
 INSTANTIATE_TEST_SUITE_P (HostLoops, ClapGui, ::testing::Values (HostLoop::timer, HostLoop::fileDescriptors),
                           [] (const auto& info)
                           { return info.param == HostLoop::timer ? "Timer" : "FileDescriptors"; });
+
+namespace
+{
+// On a high-density screen the host asks for a scale (set_scale): the plug-in's framework leaves that to
+// the host on Linux, as JUCE's VST3 wrapper does. CLAP's X11 windows count physical pixels, and so must the
+// sizes the plug-in tells.
+class ClapGuiScale : public OnScreenTest, public ::testing::WithParamInterface<double>
+{
+};
+} // namespace
+
+TEST_P (ClapGuiScale, SizesAndDrawsTheEditorInPhysicalPixelsAtTheHostsScale)
+{
+    const auto scale = GetParam();
+    const clapHost::Module module (CORVALIS_BUILT_CLAP);
+    clapHost::Instance instance (module);
+    ASSERT_TRUE (instance.ready());
+    const auto* gui =
+        static_cast<const clap_plugin_gui*> (instance.plugin->get_extension (instance.plugin, CLAP_EXT_GUI));
+    const auto* timers = static_cast<const clap_plugin_timer_support*> (
+        instance.plugin->get_extension (instance.plugin, CLAP_EXT_TIMER_SUPPORT));
+    ASSERT_TRUE (gui && timers);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    for (const auto noScale : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), HUGE_VAL})
+        EXPECT_FALSE (gui->set_scale (instance.plugin, noScale)) << noScale;
+    ASSERT_TRUE (gui->set_scale (instance.plugin, scale));
+
+    const auto scaled = [scale] (int width, int height)
+    { return std::pair ((int) std::lround (width * scale), (int) std::lround (height * scale)); };
+    const auto atScale = [scale] (juce::Point<int> at) { return (at.toDouble() * scale).roundToInt(); };
+    const auto told = [&]
+    {
+        uint32_t width = 0, height = 0;
+        return gui->get_size (instance.plugin, &width, &height) ? std::pair ((int) width, (int) height)
+                                                                : std::pair (0, 0);
+    };
+    const auto agreement = scaled (720, 600), editor = scaled (550, 328);
+    ASSERT_EQ (told(), agreement) << "the agreement panel";
+    const xsession::HostWindow window (agreement.first, agreement.second);
+    clap_window parent{CLAP_WINDOW_API_X11, {}};
+    parent.x11 = (clap_xwnd) window.id();
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
+    ASSERT_TRUE (gui->show (instance.plugin));
+
+    const auto pump = [&] (auto condition)
+    {
+        return pumpUntil (
+            [&]
+            {
+                timers->on_timer (instance.plugin, instance.timers.front());
+                return condition();
+            });
+    };
+    const auto embeddedAt = [&] (std::pair<int, int> size)
+    { return window.childBounds() == juce::Rectangle<int> (size.first, size.second); };
+    juce::Image shot;
+    const auto shows = [&] (juce::Point<int> at, juce::Colour colour, std::pair<int, int> size)
+    {
+        shot = xsession::captureScreen ({0, 0, size.first, size.second});
+        return shot.isValid() && showsColour (shot, atScale (at), colour);
+    };
+    EXPECT_TRUE (pump ([&] { return embeddedAt (agreement); }))
+        << "the plug-in's window is " << window.childBounds().toString();
+    EXPECT_TRUE (pump ([&] { return !shows (panelBackground, juce::Colours::black, agreement); }))
+        << "see " << saveArtefact (shot, "clap-agreement-scaled.png").getFullPathName();
+    EXPECT_TRUE (instance.resizeRequests.empty());
+
+    // The framework maps the pointer at the scale too.
+    ASSERT_TRUE (clickAt (atScale (acceptButton.getCentre())));
+    ASSERT_TRUE (pump ([&] { return !instance.resizeRequests.empty(); })) << "the agreement was not accepted";
+    EXPECT_EQ (instance.resizeRequests.back(), std::pair ((uint32_t) editor.first, (uint32_t) editor.second));
+    window.resize (editor.first, editor.second);
+    EXPECT_EQ (told(), editor);
+    EXPECT_TRUE (gui->set_size (instance.plugin, (uint32_t) editor.first, (uint32_t) editor.second));
+    EXPECT_TRUE (pump ([&] { return embeddedAt (editor); }))
+        << "the plug-in's window is " << window.childBounds().toString();
+    EXPECT_TRUE (pump ([&] { return shows (bandBetweenFirstSegments, accent, editor); }))
+        << "see " << saveArtefact (shot, "clap-editor-scaled.png").getFullPathName();
+    EXPECT_TRUE (showsColour (shot, atScale (segmentFill (natural)), accent));
+    EXPECT_TRUE (showsColour (shot, atScale (segmentFill (sharp)), background));
+
+    gui->destroy (instance.plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, ClapGuiScale, ::testing::Values (1.5, 2.0),
+                          [] (const auto& scaleCase) {
+                              return "Times" +
+                                     juce::String (scaleCase.param).replace (".", "_").toStdString();
+                          });

@@ -76,7 +76,7 @@ public:
         {
             server = std::make_unique<juce::ChildProcess>();
             if (!server->start ({"Xvfb", ":" + juce::String (candidate), "-displayfd", "1", "-terminate",
-                                 "-screen", "0", "1600x1024x24", "-nolisten", "tcp"},
+                                 "-screen", "0", "1920x1280x24", "-nolisten", "tcp"},
                                 juce::ChildProcess::wantStdOut))
             {
                 server.reset();
@@ -174,4 +174,53 @@ juce::Image captureScreen (juce::Rectangle<int> area)
     XDestroyImage (xImage);
     return image;
 }
+HostWindow::HostWindow (int width, int height)
+{
+    auto* display = session().display;
+    if (display == nullptr)
+        return;
+    const auto screen = DefaultScreen (display);
+    window =
+        XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) width, (unsigned) height,
+                             0, BlackPixel (display, screen), BlackPixel (display, screen));
+    XMapWindow (display, window);
+    XSync (display, False);
+}
+
+HostWindow::~HostWindow()
+{
+    if (window != 0)
+    {
+        XDestroyWindow (session().display, window);
+        XSync (session().display, False);
+    }
+}
+
+void HostWindow::resize (int width, int height) const
+{
+    XResizeWindow (session().display, window, (unsigned) width, (unsigned) height);
+    XSync (session().display, False);
+}
+
+juce::Rectangle<int> HostWindow::childBounds() const
+{
+    auto* display = session().display;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (window == 0 || XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return {};
+    juce::Rectangle<int> bounds;
+    if (count > 0)
+    {
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry (display, children[0], &root, &x, &y, &width, &height, &border, &depth) != 0)
+            bounds = {x, y, (int) width, (int) height};
+    }
+    if (children != nullptr)
+        XFree (children);
+    return bounds;
+}
+
 } // namespace xsession

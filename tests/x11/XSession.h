@@ -21,4 +21,23 @@ int errorCount();
 
 // The screen's pixels over an area of the root window, as the X server holds them.
 juce::Image captureScreen (juce::Rectangle<int> area);
+
+// A host's window as a plain X window at the top left of the screen (no window manager moves it), in
+// physical pixels, shown; the window id as Xlib's. Ends with the object.
+class HostWindow
+{
+public:
+    HostWindow (int width, int height);
+    ~HostWindow();
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+    unsigned long id() const { return window; }
+    void resize (int width, int height) const;
+    // Where its first child (a plug-in's window embedded in it) lies, in physical pixels; empty without one.
+    juce::Rectangle<int> childBounds() const;
+
+private:
+    unsigned long window = 0;
+};
 } // namespace xsession
