@@ -2,7 +2,8 @@
 // host) in a Win32 window of its own, shown on the tests' X server by Wine's X11 driver: embedded as a child
 // of the host's window and run by the host's own message loop (no timer asked for), the agreement first
 // (the host asked to make room for the editor once it is accepted), a click on Sharp told to the host as a
-// gesture around the new value of Tone, and the host's own change of Tone shown.
+// gesture around the new value of Tone, and the host's own change of Tone shown; and at a host's scale of 2,
+// twice the size in the window's pixels.
 #include <gtest/gtest.h>
 
 #include "WindowsEditor.h"
@@ -89,4 +90,30 @@ TEST_F (WineEditorClap, ShowsTheAgreementThenTheEditorInTheHostsWin32WindowAndTe
     EXPECT_TRUE (showsColour (shot, segmentFill (mellow), accent));
     EXPECT_TRUE (showsColour (shot, segmentFill (sharp), background));
     EXPECT_EQ (windows.ask ("state")["told"].size(), 3) << "the host's own value told back";
+}
+
+TEST_F (WineEditorClap, TakesTheHostsScaleInTheWindowsPixels)
+{
+    windowsAgreementRecord().deleteFile();
+    WindowsEditor windows ({40, 40}, {"--scale", "2"}, clapEditorSession());
+    ASSERT_TRUE (windows.isOpen()) << "the probe did not open the editor at scale 2";
+    const auto area = boundsIn (windows.openingState());
+    ASSERT_EQ (area, juce::Rectangle<int> (40, 40, 1440, 1200)) << "the agreement panel at twice its size";
+    auto shot = grabWhen (area, [] (const juce::Image& s)
+                          { return showsColour (s, panelBackground * 2, background); });
+    saveArtefact (shot, "wine-clap-agreement-2x.png");
+    ASSERT_TRUE (showsColour (shot, panelBackground * 2, background));
+
+    ASSERT_TRUE (clickAt (area.getPosition() + acceptButton.getCentre() * 2));
+    const auto state =
+        windows.stateWhen ([] (const juce::var& s) { return boundsIn (s).getWidth() == 1100; });
+    EXPECT_EQ (boundsIn (state), area.withSize (1100, 656));
+    EXPECT_EQ (juce::JSON::toString (state["size"], true), "[1100, 656]");
+    EXPECT_EQ (juce::JSON::toString (state["resizeRequests"], true), "[[1100, 656]]");
+    shot = redrawnWhen (windows, boundsIn (state),
+                        [] (const juce::Image& s)
+                        { return showsColour (s, bandBetweenFirstSegments * 2, accent); });
+    saveArtefact (shot, "wine-clap-editor-2x.png");
+    EXPECT_TRUE (showsColour (shot, segmentFill (natural) * 2, accent));
+    EXPECT_TRUE (showsColour (shot, segmentFill (sharp) * 2, background));
 }

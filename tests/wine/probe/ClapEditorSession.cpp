@@ -30,7 +30,7 @@ juce::String textOf (const clapHost::Instance::Told& told)
 class ClapEditorSession : private juce::Timer
 {
 public:
-    ClapEditorSession (const juce::File& file, juce::Point<int> topLeft)
+    ClapEditorSession (const juce::File& file, juce::Point<int> topLeft, double scale)
         : module (file.getFullPathName().toStdString()),
           instance (module, crosshost::sampleRate, (uint32_t) crosshost::blockSize)
     {
@@ -45,6 +45,11 @@ public:
         {
             gui = nullptr;
             problem = "the plug-in made no editor for a Win32 window";
+            return;
+        }
+        if (scale > 0.0 && !gui->set_scale (instance.plugin, scale))
+        {
+            problem = "the plug-in's editor took no scale of the host's";
             return;
         }
 
@@ -181,9 +186,9 @@ private:
 };
 } // namespace
 
-int runClapEditorSession (const juce::File& module, juce::Point<int> topLeft)
+int runClapEditorSession (const juce::File& module, juce::Point<int> topLeft, double scale)
 {
-    ClapEditorSession session (module, topLeft);
+    ClapEditorSession session (module, topLeft, scale);
     if (!session.error().empty())
     {
         std::fprintf (stderr, "corvalis-wine-probe: %s\n", session.error().c_str());

@@ -7,7 +7,8 @@
 //   corvalis-wine-probe render BUNDLE|MODULE.clap INPUT.wav OUTPUT.wav [options]   (see RenderCommand.h)
 //   corvalis-wine-probe editor BUNDLE LEFT TOP [--mta]   (an interactive session: see EditorSession.h)
 //   corvalis-wine-probe describe-clap MODULE.clap
-//   corvalis-wine-probe clap-editor MODULE.clap LEFT TOP   (an interactive session: see ClapEditorSession.h)
+//   corvalis-wine-probe clap-editor MODULE.clap LEFT TOP [--scale S]   (an interactive session: see
+//                                                                        ClapEditorSession.h)
 #include "ClapEditorSession.h"
 #include "CrossClap.h"
 #include "EditorSession.h"
@@ -231,7 +232,11 @@ int main (int argc, char** argv)
         return runEditorSession (bundle, {args[0].getIntValue(), args[1].getIntValue()},
                                  inMultithreadedApartment);
     if (command == "clap-editor")
-        return runClapEditorSession (bundle, {args[0].getIntValue(), args[1].getIntValue()});
+    {
+        const auto scaleAt = args.indexOf ("--scale");
+        return runClapEditorSession (bundle, {args[0].getIntValue(), args[1].getIntValue()},
+                                     scaleAt >= 0 ? args[scaleAt + 1].getDoubleValue() : 0.0);
+    }
 
     juce::String error;
     juce::var report;
