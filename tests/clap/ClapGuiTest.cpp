@@ -184,6 +184,7 @@ TEST_P (ClapGuiScale, SizesAndDrawsTheEditorInPhysicalPixelsAtTheHostsScale)
         instance.plugin->get_extension (instance.plugin, CLAP_EXT_TIMER_SUPPORT));
     ASSERT_TRUE (gui && timers);
     ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_FALSE (instance.timers.empty());
     for (const auto noScale : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), HUGE_VAL})
         EXPECT_FALSE (gui->set_scale (instance.plugin, noScale)) << noScale;
     ASSERT_TRUE (gui->set_scale (instance.plugin, scale));
