@@ -174,6 +174,7 @@ juce::Image captureScreen (juce::Rectangle<int> area)
     XDestroyImage (xImage);
     return image;
 }
+
 HostWindow::HostWindow (int width, int height)
 {
     auto* display = session().display;
