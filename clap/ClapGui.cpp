@@ -98,8 +98,8 @@ ClapGui::ClapGui (PluginProcessor& processorToShow, const clap_host* hostToUse, 
 ClapGui::~ClapGui()
 {
     stopTimer();
-    if (watchedPeer != nullptr)
-        watchedPeer->removeScaleFactorListener (this);
+    if (auto* peer = frame->getPeer())
+        peer->removeScaleFactorListener (this);
 #if JUCE_LINUX
     watchedFds.reset();
 #endif
@@ -116,9 +116,9 @@ bool ClapGui::setParent (const clap_window& window)
 {
     if (std::strcmp (window.api, clapWindowApi) != 0)
         return false;
-    if (watchedPeer != nullptr)
-        watchedPeer->removeScaleFactorListener (this);
-    watchedPeer = nullptr;
+    // A new parent makes a new peer, and deletes the one listened to.
+    if (auto* peer = frame->getPeer())
+        peer->removeScaleFactorListener (this);
 #if JUCE_WINDOWS
     frame->addToDesktop (0, window.win32);
 #else
@@ -128,9 +128,8 @@ bool ClapGui::setParent (const clap_window& window)
         return false;
     // The window now has its display's scale, which the size told before could only take from the
     // primary display.
-    watchedPeer = frame->getPeer();
-    if (watchedPeer != nullptr)
-        watchedPeer->addScaleFactorListener (this);
+    if (auto* peer = frame->getPeer())
+        peer->addScaleFactorListener (this);
     fitToScale();
     return true;
 }

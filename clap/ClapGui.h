@@ -86,7 +86,6 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<embeddedEditor::Frame> frame;
     double hostScale = 0.0; // 0 until the host asks for one
-    juce::ComponentPeer* watchedPeer = nullptr;
 #if JUCE_LINUX
     // Where the host watches file descriptors (posix-fd-support), the framework's: its messages and window
     // events then run as soon as they come rather than at the next timer.

@@ -147,8 +147,8 @@ Instance::Instance (const Module& module, const char* id, Inactive)
         plugin = nullptr;
         return;
     }
-    params = static_cast<const clap_plugin_params*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
-    state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    params = pluginExtension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    state = pluginExtension<clap_plugin_state> (CLAP_EXT_STATE);
 }
 
 Instance::~Instance()
@@ -179,8 +179,7 @@ bool Instance::reactivate (double sampleRate, uint32_t maximumFrames)
 
 bool Instance::selectLayout (clap_id layout, double sampleRate, uint32_t maximumFrames)
 {
-    const auto* config = static_cast<const clap_plugin_audio_ports_config*> (
-        plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+    const auto* config = pluginExtension<clap_plugin_audio_ports_config> (CLAP_EXT_AUDIO_PORTS_CONFIG);
     stopAndDeactivate();
     const auto selected = config != nullptr && config->select (plugin, layout);
     return reactivate (sampleRate, maximumFrames) && selected;
@@ -188,8 +187,7 @@ bool Instance::selectLayout (clap_id layout, double sampleRate, uint32_t maximum
 
 std::optional<clap_id> Instance::layoutWith (uint32_t channels) const
 {
-    const auto* config = static_cast<const clap_plugin_audio_ports_config*> (
-        plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+    const auto* config = pluginExtension<clap_plugin_audio_ports_config> (CLAP_EXT_AUDIO_PORTS_CONFIG);
     if (config == nullptr)
         return std::nullopt;
     const auto count = config->count (plugin);
@@ -223,8 +221,7 @@ std::optional<clap_id> Instance::parameterNamed (const std::string& name) const
 
 uint32_t Instance::mainChannels (bool input) const
 {
-    const auto* ports =
-        static_cast<const clap_plugin_audio_ports*> (plugin->get_extension (plugin, CLAP_EXT_AUDIO_PORTS));
+    const auto* ports = pluginExtension<clap_plugin_audio_ports> (CLAP_EXT_AUDIO_PORTS);
     clap_audio_port_info info{};
     if (ports == nullptr || ports->count (plugin, input) == 0 || !ports->get (plugin, 0, input, &info))
         return 0;

@@ -79,6 +79,12 @@ public:
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;
 
+    // One of the plug-in's extensions by its ID, as the headers type it; null where the plug-in has none.
+    template <typename Extension> const Extension* pluginExtension (const char* id) const
+    {
+        return static_cast<const Extension*> (plugin->get_extension (plugin, id));
+    }
+
     bool ready() const { return active && params != nullptr && state != nullptr; }
     bool initialised() const { return plugin != nullptr && params != nullptr && state != nullptr; }
     // Activated and processing, whether or not it keeps a state of its own (not every plug-in does).

@@ -205,8 +205,7 @@ void ClapPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 double ClapPluginInstance::getTailLengthSeconds() const
 {
-    const auto* tail =
-        static_cast<const clap_plugin_tail*> (plugin().get_extension (&plugin(), CLAP_EXT_TAIL));
+    const auto* tail = instance.pluginExtension<clap_plugin_tail> (CLAP_EXT_TAIL);
     return tail != nullptr && getSampleRate() > 0.0 ? tail->get (&plugin()) / getSampleRate() : 0.0;
 }
 

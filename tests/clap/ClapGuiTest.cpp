@@ -52,12 +52,9 @@ TEST_P (ClapGui, ShowsTheAgreementThenTheEditorInTheHostsWindowAndTellsTheHostOf
 {
     clapHost::Instance instance (module);
     ASSERT_TRUE (instance.ready());
-    const auto* gui =
-        static_cast<const clap_plugin_gui*> (instance.plugin->get_extension (instance.plugin, CLAP_EXT_GUI));
-    const auto* timers = static_cast<const clap_plugin_timer_support*> (
-        instance.plugin->get_extension (instance.plugin, CLAP_EXT_TIMER_SUPPORT));
-    const auto* fds = static_cast<const clap_plugin_posix_fd_support*> (
-        instance.plugin->get_extension (instance.plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+    const auto* gui = instance.pluginExtension<clap_plugin_gui> (CLAP_EXT_GUI);
+    const auto* timers = instance.pluginExtension<clap_plugin_timer_support> (CLAP_EXT_TIMER_SUPPORT);
+    const auto* fds = instance.pluginExtension<clap_plugin_posix_fd_support> (CLAP_EXT_POSIX_FD_SUPPORT);
     ASSERT_TRUE (gui && timers && fds);
     EXPECT_TRUE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
     EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
@@ -178,10 +175,8 @@ TEST_P (ClapGuiScale, SizesAndDrawsTheEditorInPhysicalPixelsAtTheHostsScale)
     const clapHost::Module module (CORVALIS_BUILT_CLAP);
     clapHost::Instance instance (module);
     ASSERT_TRUE (instance.ready());
-    const auto* gui =
-        static_cast<const clap_plugin_gui*> (instance.plugin->get_extension (instance.plugin, CLAP_EXT_GUI));
-    const auto* timers = static_cast<const clap_plugin_timer_support*> (
-        instance.plugin->get_extension (instance.plugin, CLAP_EXT_TIMER_SUPPORT));
+    const auto* gui = instance.pluginExtension<clap_plugin_gui> (CLAP_EXT_GUI);
+    const auto* timers = instance.pluginExtension<clap_plugin_timer_support> (CLAP_EXT_TIMER_SUPPORT);
     ASSERT_TRUE (gui && timers);
     ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
     ASSERT_FALSE (instance.timers.empty());

@@ -65,8 +65,7 @@ TEST_F (ClapPlugin, TheFactoryOffersOnePluginWithTheProductsIdentity)
     EXPECT_FALSE (Instance (module, rate, maximumFrames, "com.hollowbeam.other").plugin);
     Instance instance (module);
     ASSERT_TRUE (instance.ready());
-    const auto* ports = static_cast<const clap_plugin_audio_ports*> (
-        instance.plugin->get_extension (instance.plugin, CLAP_EXT_AUDIO_PORTS));
+    const auto* ports = instance.pluginExtension<clap_plugin_audio_ports> (CLAP_EXT_AUDIO_PORTS);
     ASSERT_NE (ports, nullptr);
     for (const auto isInput : {true, false})
     {
@@ -78,10 +77,8 @@ TEST_F (ClapPlugin, TheFactoryOffersOnePluginWithTheProductsIdentity)
         EXPECT_EQ (info.in_place_pair, info.id);
         EXPECT_TRUE (info.flags & CLAP_AUDIO_PORT_IS_MAIN);
     }
-    const auto* latency = static_cast<const clap_plugin_latency*> (
-        instance.plugin->get_extension (instance.plugin, CLAP_EXT_LATENCY));
-    const auto* tail = static_cast<const clap_plugin_tail*> (
-        instance.plugin->get_extension (instance.plugin, CLAP_EXT_TAIL));
+    const auto* latency = instance.pluginExtension<clap_plugin_latency> (CLAP_EXT_LATENCY);
+    const auto* tail = instance.pluginExtension<clap_plugin_tail> (CLAP_EXT_TAIL);
     ASSERT_TRUE (latency && tail);
     EXPECT_EQ (latency->get (instance.plugin), 0u);
     EXPECT_EQ (tail->get (instance.plugin), 0u);
@@ -196,10 +193,9 @@ TEST_F (ClapPlugin, PlaysMonoWhenTheHostPicksTheMonoLayout)
 {
     Instance instance (module, rate, maximumFrames);
     ASSERT_TRUE (instance.ready());
-    const auto* config = static_cast<const clap_plugin_audio_ports_config*> (
-        instance.plugin->get_extension (instance.plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
-    const auto* ports = static_cast<const clap_plugin_audio_ports*> (
-        instance.plugin->get_extension (instance.plugin, CLAP_EXT_AUDIO_PORTS));
+    const auto* config =
+        instance.pluginExtension<clap_plugin_audio_ports_config> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    const auto* ports = instance.pluginExtension<clap_plugin_audio_ports> (CLAP_EXT_AUDIO_PORTS);
     ASSERT_TRUE (config && ports);
     ASSERT_EQ (config->count (instance.plugin), 2u);
     const std::pair<const char*, uint32_t> expectedLayouts[] = {{CLAP_PORT_STEREO, 2}, {CLAP_PORT_MONO, 1}};

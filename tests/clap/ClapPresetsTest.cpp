@@ -146,8 +146,7 @@ TEST (ClapPresets, LoadingAPresetGivesTheVst3PresetsStateAndPlaysIt)
         SCOPED_TRACE (preset.name);
         clapHost::Instance instance (module);
         ASSERT_TRUE (instance.ready());
-        const auto* presetLoad = static_cast<const clap_plugin_preset_load*> (
-            instance.plugin->get_extension (instance.plugin, CLAP_EXT_PRESET_LOAD));
+        const auto* presetLoad = instance.pluginExtension<clap_plugin_preset_load> (CLAP_EXT_PRESET_LOAD);
         ASSERT_NE (presetLoad, nullptr);
         // Another state first: the preset must replace all of it.
         auto other = makePreparedProcessor ({48000.0, 512, -19.0f, 1, 9, sharp});

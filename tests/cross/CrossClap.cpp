@@ -49,8 +49,8 @@ juce::var parameterReport (const clapHost::Instance& instance, const clap_param_
 juce::var layoutsReport (const clapHost::Instance& instance)
 {
     juce::Array<juce::var> layouts;
-    const auto* config = static_cast<const clap_plugin_audio_ports_config*> (
-        instance.plugin->get_extension (instance.plugin, CLAP_EXT_AUDIO_PORTS_CONFIG));
+    const auto* config =
+        instance.pluginExtension<clap_plugin_audio_ports_config> (CLAP_EXT_AUDIO_PORTS_CONFIG);
     for (uint32_t index = 0; config != nullptr && index < config->count (instance.plugin); ++index)
         if (clap_audio_ports_config layout{}; config->get (instance.plugin, index, &layout))
             layouts.add (juce::String::fromUTF8 (layout.name) + ": " +
@@ -86,8 +86,7 @@ juce::var describeClap (const juce::File& file, juce::String& error)
     report->setProperty ("parameters", parameters);
     report->setProperty ("layouts", layoutsReport (instance));
 
-    const auto* gui =
-        static_cast<const clap_plugin_gui*> (instance.plugin->get_extension (instance.plugin, CLAP_EXT_GUI));
+    const auto* gui = instance.pluginExtension<clap_plugin_gui> (CLAP_EXT_GUI);
     const char* api = nullptr;
     bool floating = true;
     if (gui != nullptr && gui->get_preferred_api (instance.plugin, &api, &floating))

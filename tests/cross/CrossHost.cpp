@@ -64,6 +64,7 @@ void restorePluginBlock (juce::AudioPluginInstance& plugin, const juce::MemoryBl
     const auto hostState = isClap (plugin) ? block : hosting::vst3HostState (block);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
+
 juce::StringArray reportedTexts (const juce::var& report)
 {
     juce::StringArray texts;

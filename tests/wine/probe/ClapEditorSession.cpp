@@ -39,8 +39,7 @@ public:
             problem = module.error.empty() ? "the plug-in did not start" : module.error;
             return;
         }
-        gui = static_cast<const clap_plugin_gui*> (
-            instance.plugin->get_extension (instance.plugin, CLAP_EXT_GUI));
+        gui = instance.pluginExtension<clap_plugin_gui> (CLAP_EXT_GUI);
         if (gui == nullptr || !gui->create (instance.plugin, CLAP_WINDOW_API_WIN32, false))
         {
             gui = nullptr;
